@@ -1,0 +1,9 @@
+// The whole library in one include.
+#ifndef QUARN_QUARN_HPP
+#define QUARN_QUARN_HPP
+
+#include <quarn/core/errcode.hpp>
+#include <quarn/core/startup.hpp>
+#include <quarn/core/types.hpp>
+
+#endif
