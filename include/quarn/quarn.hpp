@@ -3,6 +3,7 @@
 #define QUARN_QUARN_HPP
 
 #include <quarn/core/errcode.hpp>
+#include <quarn/core/mempool.hpp>
 #include <quarn/core/startup.hpp>
 #include <quarn/core/types.hpp>
 
