@@ -1,0 +1,345 @@
+// The buffer state machine of RkStream: refills, write-backs, the bypass for large transfers,
+// positioning and PutBack.
+//
+// The buffer mirrors the underlying data at the stream position nBufFilePos.  While it is
+// "consistent" it may be written back (when dirty); after PutBack it is not, and it is reloaded
+// before any reader other than the one-byte reader looks at it.  The last-transfer bits tell the
+// inline value paths whether nBufFree counts bytes to read or room to write.
+#include <quarn/stream/stream.hpp>
+
+#include <new>
+
+namespace {
+
+// The stream's light scrambler: exclusive-or with the mask, then exchange the two halves.
+inline char Scramble(char c, BYTE mask) {
+    BYTE b = BYTE(BYTE(c) ^ mask);
+    return char(BYTE((b << 4) | (b >> 4)));
+}
+inline char Descramble(char c, BYTE mask) {
+    BYTE b = BYTE(c);
+    return char(BYTE(BYTE((b << 4) | (b >> 4)) ^ mask));
+}
+
+constexpr ULONG SCRAMBLE_PIECE = 1024;
+
+}  // namespace
+
+RkStream::RkStream()
+    : eStreamMode(0),
+      bIsWritable(TRUE),
+      nStorePos(0),
+      pBuf(nullptr),
+      pBufPos(nullptr),
+      nBufSize(0),
+      nBufActualLen(0),
+      nBufActualPos(0),
+      nBufFree(0),
+      eState(STATE_CONSISTENT),
+      nError(ERRCODE_NONE),
+      nNumberFormatInt(NUMBERFORMAT_INT_LITTLEENDIAN),
+      nCompressMode(0),
+      eLineDelimiter(LINEEND_LF),
+      eStreamCharSet(TEXTENCODING_SYSTEM),
+      eMemoryCharSet(TEXTENCODING_SYSTEM),
+      nCryptMask(0),
+      cFiller(' '),
+      nRadix(10),
+      nPrecision(0),
+      nWidth(0),
+      nPrintfParams(0),
+      bLeftJustify(FALSE),
+      nVersion(0),
+      nBufFilePos(0) {
+    SetNumberFormatInt(NUMBERFORMAT_INT_LITTLEENDIAN);
+}
+
+RkStream::~RkStream() {
+    delete[] pBuf;
+}
+
+void RkStream::SetNumberFormatInt(USHORT format) {
+    nNumberFormatInt = format;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const bool swap = format == NUMBERFORMAT_INT_LITTLEENDIAN;
+#else
+    const bool swap = format != NUMBERFORMAT_INT_LITTLEENDIAN;
+#endif
+    if (swap)
+        eState |= STATE_SWAP;
+    else
+        eState &= BYTE(~STATE_SWAP);
+}
+
+void RkStream::ResetError() {
+    eState &= BYTE(~STATE_EOF);
+    nError = ERRCODE_NONE;
+}
+
+USHORT RkStream::IsA() const { return 1; }
+void RkStream::AddMark(ULONG) {}
+void RkStream::RemoveMark(ULONG) {}
+
+// GetData, then undo the scrambling of what arrived.
+ULONG RkStream::GetDataPlain(char* p, ULONG n) {
+    ULONG count = GetData(p, n);
+    if (nCryptMask)
+        for (ULONG i = 0; i < count; ++i) p[i] = Descramble(p[i], nCryptMask);
+    return count;
+}
+
+// PutData through the scrambler; sets 0xC10 when the data is not taken in full.  With the
+// scrambler the data goes in pieces; a short piece ends the transfer, for the next piece would
+// land at the wrong place.
+ULONG RkStream::PutDataChecked(const char* p, ULONG n) {
+    ULONG count = 0;
+    if (!nCryptMask) {
+        count = PutData(p, n);
+    } else {
+        char piece[SCRAMBLE_PIECE];
+        while (count < n) {
+            ULONG len = n - count < SCRAMBLE_PIECE ? n - count : SCRAMBLE_PIECE;
+            for (ULONG i = 0; i < len; ++i) piece[i] = Scramble(p[count + i], nCryptMask);
+            ULONG done = PutData(piece, len);
+            count += done < len ? done : len;
+            if (done < len) break;
+        }
+    }
+    if (count < n) SetError(ERRCODE_IO_CANTWRITE);
+    return count;
+}
+
+void RkStream::WriteBack() {
+    if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT)) {
+        SeekPos(nBufFilePos);
+        PutDataChecked(pBuf, nBufActualLen);
+        eState &= BYTE(~STATE_DIRTY);
+    }
+}
+
+ULONG RkStream::ReadSlow(void* pv, ULONG n) {
+    char* p = static_cast<char*>(pv);
+    if (!(eState & STATE_CONSISTENT)) RefreshBuffer();
+
+    ULONG count;
+    if (!pBuf) {
+        count = n ? GetDataPlain(p, n) : 0;
+        nBufFilePos += count;
+    } else {
+        eState = BYTE((eState & ~STATE_LAST_MASK) | STATE_LAST_READ);
+        ULONG avail = nBufActualLen >= nBufActualPos ? ULONG(nBufActualLen - nBufActualPos) : 0;
+        if (n <= avail) {
+            if (n) std::memcpy(p, pBufPos, n);
+            nBufActualPos = USHORT(nBufActualPos + n);
+            pBufPos += n;
+            count = n;
+        } else {
+            WriteBack();
+            const ULONG cur = nBufFilePos + nBufActualPos;
+            if (n > nBufSize) {
+                // Larger than the whole buffer: straight into the caller's memory.
+                eState &= BYTE(~STATE_LAST_MASK);
+                SeekPos(cur);
+                nBufActualLen = 0;
+                nBufActualPos = 0;
+                pBufPos = pBuf;
+                count = GetDataPlain(p, n);
+                nBufFilePos = cur + count;
+            } else {
+                nBufFilePos = cur;
+                SeekPos(cur);
+                ULONG got = GetDataPlain(pBuf, nBufSize);
+                nBufActualLen = USHORT(got);
+                count = got < n ? got : n;
+                std::memcpy(p, pBuf, count);
+                nBufActualPos = USHORT(count);
+                pBufPos = pBuf + count;
+            }
+        }
+    }
+
+    eState &= BYTE(~STATE_EOF);
+    nBufFree = nBufActualLen >= nBufActualPos ? USHORT(nBufActualLen - nBufActualPos) : 0;
+    if (count < n && nError != ERRCODE_IO_PENDING) eState |= STATE_EOF;
+    if (count == n && nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
+    return count;
+}
+
+ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
+    const char* p = static_cast<const char*>(pv);
+    if (n == 0) return 0;
+    if (!bIsWritable) {
+        SetError(ERRCODE_IO_CANTWRITE);
+        return 0;
+    }
+    if (!(eState & STATE_CONSISTENT)) RefreshBuffer();
+
+    if (!pBuf) {
+        ULONG count = PutDataChecked(p, n);
+        nBufFilePos += count;
+        return count;
+    }
+
+    ULONG result = n;
+    eState = BYTE((eState & ~STATE_LAST_MASK) | STATE_LAST_WRITE);
+    if (n <= ULONG(nBufSize - nBufActualPos)) {
+        std::memcpy(pBufPos, p, n);
+        nBufActualPos = USHORT(nBufActualPos + n);
+        if (nBufActualPos > nBufActualLen) nBufActualLen = nBufActualPos;
+        pBufPos += n;
+        eState |= STATE_DIRTY;
+    } else {
+        WriteBack();
+        nBufFilePos += nBufActualPos;
+        if (n > nBufSize) {
+            // Larger than the whole buffer: straight from the caller's memory.
+            eState &= BYTE(~STATE_LAST_MASK);
+            nBufActualLen = 0;
+            nBufActualPos = 0;
+            pBufPos = pBuf;
+            SeekPos(nBufFilePos);
+            result = PutDataChecked(p, n);
+            nBufFilePos += result;
+        } else {
+            // The rest of the buffer is not read from the underlying data: only the bytes
+            // written are valid.
+            std::memcpy(pBuf, p, n);
+            nBufActualPos = nBufActualLen = USHORT(n);
+            pBufPos = pBuf + n;
+            eState |= STATE_DIRTY;
+        }
+    }
+    nBufFree = USHORT(nBufSize - nBufActualPos);
+    return result;
+}
+
+ULONG RkStream::Seek(ULONG pos) {
+    eState &= BYTE(~(STATE_EOF | STATE_LAST_MASK));
+    if (!pBuf) {
+        nBufFilePos = SeekPos(pos);
+        return nBufFilePos;
+    }
+    if (pos != STREAM_SEEK_TO_END && pos >= nBufFilePos && pos - nBufFilePos <= nBufActualLen) {
+        nBufActualPos = USHORT(pos - nBufFilePos);
+        pBufPos = pBuf + nBufActualPos;
+        nBufFree = USHORT(nBufActualLen - nBufActualPos);
+        return pos;
+    }
+    WriteBack();
+    nBufActualLen = 0;
+    nBufActualPos = 0;
+    nBufFree = 0;
+    pBufPos = pBuf;
+    nBufFilePos = SeekPos(pos);
+    return nBufFilePos;
+}
+
+ULONG RkStream::SeekRel(LONG offset) {
+    INT64 target = INT64(Tell()) + offset;
+    if (target < 0) target = 0;
+    if (target > INT64(STREAM_SEEK_TO_END)) target = STREAM_SEEK_TO_END;
+    return Seek(ULONG(target));
+}
+
+void RkStream::Flush() {
+    WriteBack();
+    if (bIsWritable) FlushData();
+}
+
+void RkStream::RefreshBuffer() {
+    WriteBack();
+    SeekPos(nBufFilePos);
+    if (pBuf) {
+        nBufActualLen = USHORT(GetDataPlain(pBuf, nBufSize));
+        if (nBufActualLen && nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
+    }
+    eState = BYTE((eState | STATE_CONSISTENT) & ~STATE_LAST_MASK);
+}
+
+void RkStream::SetBufferSize(USHORT size) {
+    const ULONG cur = Tell();
+    const bool hadBuffer = pBuf != nullptr;
+    if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT) &&
+        bIsWritable)
+        Flush();
+    if (pBuf) {
+        delete[] pBuf;
+        pBuf = nullptr;
+        nBufFilePos = cur;
+    }
+    nBufActualLen = 0;
+    nBufActualPos = 0;
+    nBufFree = 0;
+    nBufSize = 0;
+    if (size) {
+        pBuf = new (std::nothrow) char[size];
+        if (pBuf) nBufSize = size;
+    }
+    pBufPos = pBuf;
+    eState = BYTE((eState | STATE_CONSISTENT) & ~(STATE_LAST_MASK | STATE_DIRTY));
+    if (hadBuffer) SeekPos(cur);
+}
+
+void RkStream::ClearBuffer() {
+    nBufActualLen = 0;
+    nBufActualPos = 0;
+    nBufFree = 0;
+    nBufFilePos = 0;
+    pBufPos = pBuf;
+    eState = BYTE((eState | STATE_CONSISTENT) & ~(STATE_DIRTY | STATE_LAST_MASK | STATE_EOF));
+}
+
+void RkStream::SyncRkStream(ULONG pos) {
+    ClearBuffer();
+    nBufFilePos = pos;
+}
+
+BOOL RkStream::SetStreamSize(ULONG size) {
+    const USHORT old = nBufSize;
+    SetBufferSize(0);
+    SetSize(size);
+    SetBufferSize(old);
+    return nError == ERRCODE_NONE;
+}
+
+RkStream& RkStream::PutBack(char c) {
+    if (!pBuf || nBufActualLen == 0 || Tell() == 0) {
+        SetError(ERRCODE_IO_GENERAL);
+        return *this;
+    }
+    WriteBack();
+    // This buffer now differs from the underlying data and must never be written back.
+    eState &= BYTE(~STATE_CONSISTENT);
+    if (nBufActualPos > 0) {
+        --nBufActualPos;
+        --pBufPos;
+        *pBufPos = c;
+    } else {
+        if (nBufActualLen == nBufSize) {
+            std::memmove(pBuf + 1, pBuf, nBufSize - 1u);  // the last byte drops out
+        } else {
+            std::memmove(pBuf + 1, pBuf, nBufActualLen);
+            ++nBufActualLen;
+        }
+        --nBufFilePos;
+        *pBuf = c;
+    }
+    nBufFree = nBufActualLen >= nBufActualPos ? USHORT(nBufActualLen - nBufActualPos) : 0;
+    eState &= BYTE(~(STATE_LAST_MASK | STATE_EOF));
+    return *this;
+}
+
+void RkStream::EatWhite() {
+    char c;
+    // A read that delivers nothing ends the scan whether or not it set end of file (data may be
+    // pending), so the loop cannot spin.
+    while (Read(&c, 1) == 1) {
+        switch (c) {
+            case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+                continue;
+            default:
+                SeekRel(-1);
+                return;
+        }
+    }
+}
