@@ -2,6 +2,7 @@
 #ifndef QUARN_QUARN_HPP
 #define QUARN_QUARN_HPP
 
+#include <quarn/core/bigint.hpp>
 #include <quarn/core/errcode.hpp>
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/startup.hpp>

@@ -1,0 +1,494 @@
+// BigInt arithmetic.
+//
+// Every operation that is not answered by machine arithmetic on two small values works on
+// magnitudes: arrays of base-65536 digits, least significant first, at most eight long.  The
+// result goes back through BigInt_Impl::SetMagnitude, which trims leading zeros and returns the
+// value to the small form when it fits, so the large form is never 0 and never holds a value
+// that the machine word could.
+#include <quarn/core/bigint.hpp>
+
+#include "core/bigint_impl.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+typedef std::uint32_t U32;
+typedef std::uint64_t U64;
+
+constexpr int MAXDIGITS = 8;
+constexpr LONG SMALL_MAX = 0x7FFFFFFF;
+
+int CompareMag(const USHORT* pA, int nA, const USHORT* pB, int nB) {
+    if (nA != nB) return nA < nB ? -1 : 1;
+    for (int i = nA - 1; i >= 0; --i)
+        if (pA[i] != pB[i]) return pA[i] < pB[i] ? -1 : 1;
+    return 0;
+}
+
+// pOut = pA + pB; a carry out of the top digit is dropped.  pOut may be pA.
+int AddMag(const USHORT* pA, int nA, const USHORT* pB, int nB, USHORT* pOut) {
+    int n = nA > nB ? nA : nB;
+    U32 nCarry = 0;
+    for (int i = 0; i < n; ++i) {
+        U32 t = (i < nA ? pA[i] : 0u) + (i < nB ? pB[i] : 0u) + nCarry;
+        pOut[i] = USHORT(t);
+        nCarry = t >> 16;
+    }
+    if (nCarry && n < MAXDIGITS) pOut[n++] = USHORT(nCarry);
+    return n;
+}
+
+// pOut = pA - pB for pA >= pB.  pOut may be pA.
+int SubMag(const USHORT* pA, int nA, const USHORT* pB, int nB, USHORT* pOut) {
+    U32 nBorrow = 0;
+    for (int i = 0; i < nA; ++i) {
+        U32 nSub = (i < nB ? pB[i] : 0u) + nBorrow;
+        U32 nDigit = pA[i];
+        nBorrow = nDigit < nSub;
+        pOut[i] = USHORT(nDigit + (nBorrow << 16) - nSub);
+    }
+    return nA;
+}
+
+// Schoolbook product, cut to the low eight digits.  pOut must not overlap the operands.
+int MulMag(const USHORT* pA, int nA, const USHORT* pB, int nB, USHORT* pOut) {
+    int n = nA + nB > MAXDIGITS ? MAXDIGITS : nA + nB;
+    U32 aW[MAXDIGITS] = {};
+    for (int i = 0; i < nA && i < n; ++i) {
+        U32 nCarry = 0;
+        U32 nFactor = pA[i];
+        int j = 0;
+        for (; j < nB && i + j < n; ++j) {
+            // At most 0xFFFF * 0xFFFF + 2 * 0xFFFF, which fits 32 bits.
+            U32 t = nFactor * pB[j] + aW[i + j] + nCarry;
+            aW[i + j] = t & 0xFFFF;
+            nCarry = t >> 16;
+        }
+        if (i + j < n) aW[i + j] = nCarry;
+    }
+    for (int i = 0; i < n; ++i) pOut[i] = USHORT(aW[i]);
+    return n;
+}
+
+// Divides pA in place by one digit and returns the remainder.
+U32 DivMagByDigit(USHORT* pA, int nA, U32 nDivisor) {
+    U32 nRem = 0;
+    for (int i = nA - 1; i >= 0; --i) {
+        U32 t = (nRem << 16) | pA[i];
+        pA[i] = USHORT(t / nDivisor);
+        nRem = t % nDivisor;
+    }
+    return nRem;
+}
+
+// Long division of magnitudes (Knuth's algorithm D) for a divisor of two digits or more and a
+// dividend not smaller than it.  The operands are normalised by multiplying both with
+// 0x10000 / (top divisor digit + 1), which sets the top bit of the divisor's top digit; the
+// dividend needs one digit more for that, so the work is done in local arrays.
+void LongDivMag(const USHORT* pU, int nU, const USHORT* pV, int nV, USHORT* pQ, int& rQLen,
+                USHORT* pR, int& rRLen) {
+    USHORT aU[MAXDIGITS + 1];
+    USHORT aV[MAXDIGITS];
+    U32 nNorm = 0x10000u / (U32(pV[nV - 1]) + 1);
+
+    U32 nCarry = 0;
+    for (int i = 0; i < nU; ++i) {
+        U32 t = pU[i] * nNorm + nCarry;
+        aU[i] = USHORT(t);
+        nCarry = t >> 16;
+    }
+    aU[nU] = USHORT(nCarry);
+    nCarry = 0;
+    for (int i = 0; i < nV; ++i) {
+        U32 t = pV[i] * nNorm + nCarry;
+        aV[i] = USHORT(t);
+        nCarry = t >> 16;
+    }
+
+    const U32 nTop = aV[nV - 1];
+    const U32 nNext = aV[nV - 2];
+    for (int j = nU - nV; j >= 0; --j) {
+        // Estimate the quotient digit from the top two remainder digits, then correct it with
+        // the next divisor digit; what is left is at most one too large.
+        U32 nNum = (U32(aU[j + nV]) << 16) | aU[j + nV - 1];
+        U32 nQHat = nNum / nTop;
+        U32 nRHat = nNum % nTop;
+        while (nQHat > 0xFFFF || nQHat * nNext > ((nRHat << 16) | aU[j + nV - 2])) {
+            --nQHat;
+            nRHat += nTop;
+            if (nRHat > 0xFFFF) break;
+        }
+
+        // Multiply and subtract.
+        U32 nMulCarry = 0;
+        U32 nBorrow = 0;
+        for (int i = 0; i < nV; ++i) {
+            U32 nProd = nQHat * aV[i] + nMulCarry;
+            nMulCarry = nProd >> 16;
+            U32 nSub = (nProd & 0xFFFF) + nBorrow;
+            U32 nDigit = aU[i + j];
+            nBorrow = nDigit < nSub;
+            aU[i + j] = USHORT(nDigit + (nBorrow << 16) - nSub);
+        }
+        U32 nSub = nMulCarry + nBorrow;
+        U32 nDigit = aU[j + nV];
+        aU[j + nV] = USHORT(nDigit - nSub);
+
+        if (nDigit < nSub) {
+            // The estimate was one too large: add the divisor back.
+            --nQHat;
+            nCarry = 0;
+            for (int i = 0; i < nV; ++i) {
+                U32 t = U32(aU[i + j]) + aV[i] + nCarry;
+                aU[i + j] = USHORT(t);
+                nCarry = t >> 16;
+            }
+            aU[j + nV] = USHORT(aU[j + nV] + nCarry);
+        }
+        pQ[j] = USHORT(nQHat);
+    }
+    rQLen = nU - nV + 1;
+
+    // The remainder is the low part of the dividend, divided back by the normalisation factor.
+    DivMagByDigit(aU, nV, nNorm);
+    std::memcpy(pR, aU, nV * sizeof(USHORT));
+    rRLen = nV;
+}
+
+// Quotient and remainder of two magnitudes; the divisor is not 0.
+void DivMag(const USHORT* pU, int nU, const USHORT* pV, int nV, USHORT* pQ, int& rQLen,
+            USHORT* pR, int& rRLen) {
+    if (nV == 1) {
+        std::memcpy(pQ, pU, nU * sizeof(USHORT));
+        rQLen = nU;
+        pR[0] = USHORT(DivMagByDigit(pQ, nU, pV[0]));
+        rRLen = 1;
+    } else if (CompareMag(pU, nU, pV, nV) < 0) {
+        pQ[0] = 0;
+        rQLen = 1;
+        std::memcpy(pR, pU, nU * sizeof(USHORT));
+        rRLen = nU;
+    } else {
+        LongDivMag(pU, nU, pV, nV, pQ, rQLen, pR, rRLen);
+    }
+}
+
+void SetLong(BigInt& r, LONG n) {
+    USHORT aDigits[2];
+    bool bNeg = n < 0;
+    U32 nMag = bNeg ? 0u - U32(n) : U32(n);
+    aDigits[0] = USHORT(nMag);
+    aDigits[1] = USHORT(nMag >> 16);
+    BigInt_Impl::SetMagnitude(r, aDigits, 2, bNeg);
+}
+
+// Stores a value of at most 64 bits (the result of machine arithmetic on two small values).
+void SetWide(BigInt& r, INT64 n) {
+    bool bNeg = n < 0;
+    U64 nMag = bNeg ? 0u - U64(n) : U64(n);
+    USHORT aDigits[4];
+    for (int i = 0; i < 4; ++i) aDigits[i] = USHORT(nMag >> (16 * i));
+    BigInt_Impl::SetMagnitude(r, aDigits, 4, bNeg);
+}
+
+// r += v (bSubtract: r -= v) on sign and magnitude.
+void AddSigned(BigInt& r, const BigInt& v, bool bSubtract) {
+    USHORT aA[MAXDIGITS], aB[MAXDIGITS];
+    bool bNegA, bNegB;
+    int nA = BigInt_Impl::GetMagnitude(r, aA, bNegA);
+    int nB = BigInt_Impl::GetMagnitude(v, aB, bNegB);
+    if (bSubtract) bNegB = !bNegB;
+
+    USHORT aOut[MAXDIGITS];
+    if (bNegA == bNegB) {
+        int n = AddMag(aA, nA, aB, nB, aOut);
+        BigInt_Impl::SetMagnitude(r, aOut, n, bNegA);
+        return;
+    }
+    int nCmp = CompareMag(aA, nA, aB, nB);
+    if (nCmp == 0) {
+        BigInt_Impl::SetMagnitude(r, aOut, 0, false);
+    } else if (nCmp > 0) {
+        int n = SubMag(aA, nA, aB, nB, aOut);
+        BigInt_Impl::SetMagnitude(r, aOut, n, bNegA);
+    } else {
+        int n = SubMag(aB, nB, aA, nA, aOut);
+        BigInt_Impl::SetMagnitude(r, aOut, n, bNegB);
+    }
+}
+
+// Quotient and remainder of rDividend / rDivisor into the optional outputs; FALSE (and nothing
+// stored) for a divisor of 0.  The outputs may be the operands.
+bool DivideSigned(const BigInt& rDividend, const BigInt& rDivisor, BigInt* pQuot, BigInt* pRem) {
+    if (rDivisor.IsZero()) return false;
+    if (!BigInt_Impl::IsLarge(rDividend) && !BigInt_Impl::IsLarge(rDivisor)) {
+        // Both small, so neither is -2^31 and the machine division cannot overflow.
+        LONG nU = LONG(rDividend), nV = LONG(rDivisor);
+        LONG nQ = nU / nV, nR = nU % nV;
+        if (pQuot) SetLong(*pQuot, nQ);
+        if (pRem) SetLong(*pRem, nR);
+        return true;
+    }
+    USHORT aU[MAXDIGITS], aV[MAXDIGITS], aQ[MAXDIGITS], aR[MAXDIGITS];
+    bool bNegU, bNegV;
+    int nU = BigInt_Impl::GetMagnitude(rDividend, aU, bNegU);
+    int nV = BigInt_Impl::GetMagnitude(rDivisor, aV, bNegV);
+    int nQ, nR;
+    DivMag(aU, nU, aV, nV, aQ, nQ, aR, nR);
+    if (pQuot) BigInt_Impl::SetMagnitude(*pQuot, aQ, nQ, bNegU != bNegV);
+    if (pRem) BigInt_Impl::SetMagnitude(*pRem, aR, nR, bNegU);
+    return true;
+}
+
+// Divides in place by 10^9 and returns the remainder.
+U32 DivMagByBillion(USHORT* pA, int nA) {
+    U64 nRem = 0;
+    for (int i = nA - 1; i >= 0; --i) {
+        U64 t = (nRem << 16) | pA[i];
+        pA[i] = USHORT(t / 1000000000u);
+        nRem = t % 1000000000u;
+    }
+    return U32(nRem);
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// pDigits = pDigits * nFactor + nAdd, cut to eight digits.
+int MulAddSmall(USHORT* pDigits, int n, U32 nFactor, U32 nAdd) {
+    U64 nCarry = nAdd;
+    for (int i = 0; i < n; ++i) {
+        U64 t = U64(pDigits[i]) * nFactor + nCarry;
+        pDigits[i] = USHORT(t);
+        nCarry = t >> 16;
+    }
+    while (nCarry && n < MAXDIGITS) {
+        pDigits[n++] = USHORT(nCarry);
+        nCarry >>= 16;
+    }
+    return n;
+}
+
+}  // namespace
+
+void BigInt_Impl::SetMagnitude(BigInt& r, const USHORT* pDigits, int nLen, bool bNeg) {
+    if (nLen > MAXDIGITS) nLen = MAXDIGITS;
+    while (nLen > 0 && pDigits[nLen - 1] == 0) --nLen;
+    r.bIsSet = true;
+    if (nLen <= 1 || (nLen == 2 && pDigits[1] < 0x8000)) {
+        U32 nMag = nLen == 0 ? 0u : nLen == 1 ? U32(pDigits[0]) : (U32(pDigits[1]) << 16 | pDigits[0]);
+        r.nVal = bNeg ? -LONG(nMag) : LONG(nMag);
+        r.bIsBig = false;
+        r.bIsNeg = false;
+        r.nLen = 0;
+        return;
+    }
+    std::memmove(r.nNum, pDigits, nLen * sizeof(USHORT));
+    r.nVal = 0;
+    r.bIsBig = true;
+    r.bIsNeg = bNeg;
+    r.nLen = nLen;
+}
+
+int BigInt_Impl::GetMagnitude(const BigInt& r, USHORT* pDigits, bool& rNeg) {
+    if (r.bIsBig) {
+        std::memcpy(pDigits, r.nNum, r.nLen * sizeof(USHORT));
+        rNeg = r.bIsNeg;
+        return r.nLen;
+    }
+    rNeg = r.nVal < 0;
+    U32 nMag = rNeg ? 0u - U32(r.nVal) : U32(r.nVal);
+    pDigits[0] = USHORT(nMag);
+    pDigits[1] = USHORT(nMag >> 16);
+    return pDigits[1] ? 2 : 1;
+}
+
+void BigInt_Impl::FromText(BigInt& r, const char* pStr, std::size_t nLen) {
+    std::size_t i = 0;
+    while (i < nLen && IsSpace(pStr[i])) ++i;
+    bool bNeg = false;
+    if (i < nLen && pStr[i] == '-') {
+        bNeg = true;
+        ++i;
+    }
+    USHORT aDigits[MAXDIGITS] = {};
+    int n = 1;
+    // Nine digits at a time go into one machine word before they are folded in.
+    while (i < nLen && pStr[i] >= '0' && pStr[i] <= '9') {
+        U32 nChunk = 0, nScale = 1;
+        for (int k = 0; k < 9 && i < nLen && pStr[i] >= '0' && pStr[i] <= '9'; ++k, ++i) {
+            nChunk = nChunk * 10 + U32(pStr[i] - '0');
+            nScale *= 10;
+        }
+        n = MulAddSmall(aDigits, n, nScale, nChunk);
+    }
+    SetMagnitude(r, aDigits, n, bNeg);
+}
+
+std::size_t BigInt_Impl::ToText(const BigInt& r, char* pBuf) {
+    USHORT aDigits[MAXDIGITS];
+    bool bNeg;
+    int n = GetMagnitude(r, aDigits, bNeg);
+
+    // Groups of nine digits from the bottom, written backwards from the end of a scratch area.
+    char aTmp[MAX_TEXT];
+    std::size_t nPos = sizeof(aTmp);
+    for (;;) {
+        U32 nGroup = DivMagByBillion(aDigits, n);
+        while (n > 1 && aDigits[n - 1] == 0) --n;
+        bool bLast = n == 1 && aDigits[0] == 0;
+        for (int k = 0; k < 9 && (!bLast || nGroup != 0 || k == 0); ++k) {
+            aTmp[--nPos] = char('0' + nGroup % 10);
+            nGroup /= 10;
+        }
+        if (bLast) break;
+    }
+    std::size_t nOut = 0;
+    if (bNeg) pBuf[nOut++] = '-';
+    std::memcpy(pBuf + nOut, aTmp + nPos, sizeof(aTmp) - nPos);
+    return nOut + sizeof(aTmp) - nPos;
+}
+
+BigInt::BigInt() : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(false) {}
+
+BigInt::BigInt(LONG n) : nVal(n), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+    if (n < -SMALL_MAX) SetLong(*this, n);  // -2^31 has no small form
+}
+
+BigInt::BigInt(ULONG n) : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+    USHORT aDigits[2] = {USHORT(n), USHORT(n >> 16)};
+    BigInt_Impl::SetMagnitude(*this, aDigits, 2, false);
+}
+
+BigInt::BigInt(double fVal) : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+    // NaN fails the comparison and infinities have no low 128 bits to keep: both give 0.
+    if (!(std::fabs(fVal) >= 1.0) || std::isinf(fVal)) return;
+    bool bNeg = fVal < 0;
+    double fMag = std::fabs(fVal);
+    USHORT aDigits[MAXDIGITS];
+    int n = 0;
+    while (fMag >= 65536.0 && n < MAXDIGITS) {
+        double fDigit = std::fmod(fMag, 65536.0);
+        aDigits[n++] = USHORT(fDigit);
+        fMag = (fMag - fDigit) / 65536.0;
+    }
+    if (n < MAXDIGITS) aDigits[n++] = USHORT(fMag);
+    BigInt_Impl::SetMagnitude(*this, aDigits, n, bNeg);
+}
+
+BigInt::BigInt(const BigInt& r)
+    : nVal(r.nVal), bIsNeg(r.bIsNeg), bIsBig(r.bIsBig), nLen(r.nLen), bIsSet(r.bIsSet) {
+    if (bIsBig) std::memcpy(nNum, r.nNum, nLen * sizeof(USHORT));
+}
+
+BigInt& BigInt::operator=(const BigInt& r) {
+    if (this != &r) {
+        nVal = r.nVal;
+        bIsNeg = r.bIsNeg;
+        bIsBig = r.bIsBig;
+        nLen = r.nLen;
+        bIsSet = r.bIsSet;
+        if (bIsBig) std::memcpy(nNum, r.nNum, nLen * sizeof(USHORT));
+    }
+    return *this;
+}
+
+BigInt& BigInt::operator+=(const BigInt& rVal) {
+    if (!bIsBig && !rVal.bIsBig)
+        SetWide(*this, INT64(nVal) + rVal.nVal);
+    else
+        AddSigned(*this, rVal, false);
+    return *this;
+}
+
+BigInt& BigInt::operator-=(const BigInt& rVal) {
+    if (!bIsBig && !rVal.bIsBig)
+        SetWide(*this, INT64(nVal) - rVal.nVal);
+    else
+        AddSigned(*this, rVal, true);
+    return *this;
+}
+
+BigInt& BigInt::operator*=(const BigInt& rVal) {
+    if (!bIsBig && !rVal.bIsBig) {
+        SetWide(*this, INT64(nVal) * rVal.nVal);
+        return *this;
+    }
+    USHORT aA[MAXDIGITS], aB[MAXDIGITS], aOut[MAXDIGITS];
+    bool bNegA, bNegB;
+    int nA = BigInt_Impl::GetMagnitude(*this, aA, bNegA);
+    int nB = BigInt_Impl::GetMagnitude(rVal, aB, bNegB);
+    int n = MulMag(aA, nA, aB, nB, aOut);
+    BigInt_Impl::SetMagnitude(*this, aOut, n, bNegA != bNegB);
+    return *this;
+}
+
+BigInt& BigInt::operator/=(const BigInt& rVal) {
+    DivideSigned(*this, rVal, this, nullptr);
+    return *this;
+}
+
+BigInt& BigInt::operator%=(const BigInt& rVal) {
+    DivideSigned(*this, rVal, nullptr, this);
+    return *this;
+}
+
+void BigInt::DivideWithRemainder(const BigInt& rDivisor, BigInt& rRemainder) {
+    BigInt aQuot, aRem;
+    if (DivideSigned(*this, rDivisor, &aQuot, &aRem)) {
+        *this = aQuot;
+        rRemainder = aRem;
+    }
+}
+
+BigInt::operator ULONG() const {
+    if (!bIsBig) return ULONG(nVal);
+    if (nLen == 2) return ULONG(nNum[1]) << 16 | nNum[0];
+    return 0;
+}
+
+BigInt::operator LONG() const {
+    if (!bIsBig) return nVal;
+    if (IsLong()) return -SMALL_MAX - 1;
+    return 0;
+}
+
+BigInt::operator double() const {
+    if (!bIsBig) return nVal;
+    double f = 0.0;
+    for (int i = nLen - 1; i >= 0; --i) f = f * 65536.0 + nNum[i];
+    return bIsNeg ? -f : f;
+}
+
+BOOL BigInt::IsLong() const {
+    // The large form holds exactly one value that a LONG can: -2^31.
+    return !bIsBig || (bIsNeg && nLen == 2 && nNum[1] == 0x8000 && nNum[0] == 0);
+}
+
+BOOL BigInt::IsNeg() const { return bIsBig ? bIsNeg : nVal < 0; }
+
+BOOL BigInt::IsZero() const { return !bIsBig && nVal == 0; }
+
+bool operator==(const BigInt& rVal1, const BigInt& rVal2) {
+    if (!rVal1.bIsBig && !rVal2.bIsBig) return rVal1.nVal == rVal2.nVal;
+    if (rVal1.bIsBig != rVal2.bIsBig) return false;
+    return rVal1.bIsNeg == rVal2.bIsNeg &&
+           CompareMag(rVal1.nNum, rVal1.nLen, rVal2.nNum, rVal2.nLen) == 0;
+}
+
+bool operator<(const BigInt& rVal1, const BigInt& rVal2) {
+    if (!rVal1.bIsBig && !rVal2.bIsBig) return rVal1.nVal < rVal2.nVal;
+    USHORT aA[MAXDIGITS], aB[MAXDIGITS];
+    bool bNegA, bNegB;
+    int nA = BigInt_Impl::GetMagnitude(rVal1, aA, bNegA);
+    int nB = BigInt_Impl::GetMagnitude(rVal2, aB, bNegB);
+    if (bNegA != bNegB) return bNegA;
+    int nCmp = CompareMag(aA, nA, aB, nB);
+    return bNegA ? nCmp > 0 : nCmp < 0;
+}
+
+bool operator>(const BigInt& rVal1, const BigInt& rVal2) { return rVal2 < rVal1; }

@@ -1,0 +1,91 @@
+// BigInt: a signed integer of up to 128 bits of magnitude.
+//
+// A value that fits in a 32-bit LONG (its most negative value excepted) is held in one machine
+// word and computed with machine arithmetic; a larger one is held as up to eight base-65536
+// digits with a sign and computed digit by digit.  Fractions use it for exact products, and the
+// file system reports disk space in it.
+//
+//   BigInt n(0x7FFFFFFF);
+//   n += 1;                          // now held in digits
+//   n *= BigInt(1000000000);
+//   BigInt r;
+//   n.DivideWithRemainder(7, r);     // n is the quotient, r the remainder (sign of the dividend)
+//   if (n.IsLong()) use(LONG(n));
+//
+// Limits: the magnitude is kept below 2^128.  A result or an input that needs more (a product of
+// two long operands, a sum that carries out of the top digit, a text of more than 38 digits, a
+// double of 2^128 or more) keeps the low 128 bits of its magnitude and its sign; nothing is
+// written beyond the eight digits and no error is reported.
+//
+// Division truncates toward zero and the remainder takes the sign of the dividend, as the
+// machine operators do.  Dividing by 0 (with /=, %= or DivideWithRemainder) leaves every operand
+// unchanged.
+#ifndef QUARN_CORE_BIGINT_HPP
+#define QUARN_CORE_BIGINT_HPP
+
+#include <quarn/core/types.hpp>
+
+class BigInt_Impl;
+
+class BigInt {
+public:
+    // The value 0, marked as not set (IsSet gives FALSE).
+    BigInt();
+    BigInt(LONG nVal);
+    // A value up to 0x7FFFFFFF is held in the machine word, a larger one in two digits.
+    BigInt(ULONG nVal);
+    // The integer part of `fVal`, truncated toward zero; magnitudes below 1.0 give 0.  Of a
+    // magnitude of 2^128 or more the low 128 bits remain; NaN and infinities give 0.
+    BigInt(double fVal);
+    // Native long arguments, narrowed to 32 bits, so that calls with any integer pick one form.
+    BigInt(long nVal) : BigInt(static_cast<LONG>(nVal)) {}
+    BigInt(unsigned long nVal) : BigInt(static_cast<ULONG>(nVal)) {}
+    BigInt(const BigInt& rBigInt);
+
+    BigInt& operator=(const BigInt& rBigInt);
+
+    BigInt& operator+=(const BigInt& rVal);
+    BigInt& operator-=(const BigInt& rVal);
+    BigInt& operator*=(const BigInt& rVal);
+    // Quotient truncated toward zero; a divisor of 0 leaves the value unchanged.
+    BigInt& operator/=(const BigInt& rVal);
+    // Remainder with the dividend's sign; a divisor of 0 leaves the value unchanged.
+    BigInt& operator%=(const BigInt& rVal);
+    // This becomes the quotient of this / rDivisor and rRemainder the remainder (with the
+    // dividend's sign).  A divisor of 0 changes neither.
+    void DivideWithRemainder(const BigInt& rDivisor, BigInt& rRemainder);
+
+    // The value when it is held in the machine word (two's complement for negative values),
+    // the two digits as high << 16 | low when it needs exactly two (the sign is not applied),
+    // and 0 otherwise.
+    operator ULONG() const;
+    // The value when it fits in a LONG (IsLong), else 0.
+    operator LONG() const;
+    // The value, rounded to the nearest double.
+    operator double() const;
+
+    // TRUE when the value lies in the range of a LONG, -2147483648 included.
+    BOOL IsLong() const;
+    // TRUE for values below 0.
+    BOOL IsNeg() const;
+    BOOL IsZero() const;
+    // FALSE only for a default-constructed value that has not been given one since; every other
+    // constructor, assignment from a set value and every arithmetic result mark it as set.
+    BOOL IsSet() const { return bIsSet; }
+
+    friend bool operator==(const BigInt& rVal1, const BigInt& rVal2);
+    friend bool operator<(const BigInt& rVal1, const BigInt& rVal2);
+    friend bool operator>(const BigInt& rVal1, const BigInt& rVal2);
+
+private:
+    friend class BigInt_Impl;
+
+    LONG nVal;           // the value in the small form
+    USHORT nNum[8];      // the magnitude in the large form, least significant digit first
+    BYTE bIsNeg : 1;     // the large form is negative
+    BYTE bIsBig : 1;     // the digits, not nVal, hold the value
+    BYTE nLen : 5;       // digits in use in the large form, 1..8, the top one not 0
+    BYTE bIsSet : 1;
+};
+
+#endif
