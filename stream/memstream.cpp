@@ -199,3 +199,9 @@ RkSharedMemoryStream::~RkSharedMemoryStream() {
 }
 
 USHORT RkSharedMemoryStream::IsA() const { return 4; }
+
+RK_IMPLEMENT_TYPEINFO_ROOT(RkDataCopyStream);
+
+RkDataCopyStream::~RkDataCopyStream() {}
+
+void RkDataCopyStream::Reset() {}

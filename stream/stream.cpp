@@ -55,6 +55,8 @@ RkStream::RkStream()
 }
 
 RkStream::~RkStream() {
+    // Only the base data operations run here; a subclass has flushed in its own destructor.
+    if (xLockBytes.Is()) Flush();
     delete[] pBuf;
 }
 

@@ -1,17 +1,68 @@
-// The base data operations of RkStream.
+// RkStream over a byte store: the base data operations and the store's handle.
+//
+// The data operations assign the store's result to the error word (a warning is overwritten
+// and a pending 0x31D kept).  While the word holds an error they transfer nothing and SeekPos
+// only records the position asked for.  A stream with neither a store nor a subclass that
+// supplies the data has no data: reads deliver nothing, writes take nothing (so they report
+// 0xC10), the end is at 0 and the size cannot change (0xC10).
 #include <quarn/stream/stream.hpp>
 
-// Without a byte store there is no data: reads deliver nothing, writes take nothing (so the
-// write-back reports 0xC10), the end is at 0 and the size cannot change.
-ULONG RkStream::GetData(char*, ULONG) { return 0; }
+#include <quarn/stream/lockbytes.hpp>
 
-ULONG RkStream::PutData(const char*, ULONG) { return 0; }
+namespace {
+constexpr USHORT STORE_BUFFER = 256;
+}  // namespace
+
+RkStream::RkStream(RkLockBytes* pStore) : RkStream() {
+    xLockBytes = pStore;
+    if (pStore) {
+        if (RkStream* pInner = pStore->GetStream()) SetError(pInner->GetError());
+    }
+    SetBufferSize(STORE_BUFFER);
+}
+
+ErrorCode RkStream::SetLockBytes(RkLockBytesRef& rStore) {
+    xLockBytes = rStore;
+    RefreshBuffer();
+    return ERRCODE_NONE;
+}
+
+ULONG RkStream::GetData(char* p, ULONG n) {
+    if (IsErrorCodeError(nError) || !xLockBytes.Is()) return 0;
+    ULONG count = 0;
+    nError = xLockBytes->ReadAt(nStorePos, p, n, &count);
+    nStorePos += count;
+    return count;
+}
+
+ULONG RkStream::PutData(const char* p, ULONG n) {
+    if (IsErrorCodeError(nError) || !xLockBytes.Is()) return 0;
+    ULONG count = 0;
+    nError = xLockBytes->WriteAt(nStorePos, p, n, &count);
+    nStorePos += count;
+    return count;
+}
 
 ULONG RkStream::SeekPos(ULONG pos) {
-    nStorePos = (pos == STREAM_SEEK_TO_END && !IsErrorCodeError(nError)) ? 0 : pos;
+    if (IsErrorCodeError(nError) || pos != STREAM_SEEK_TO_END) {
+        nStorePos = pos;
+    } else if (xLockBytes.Is()) {
+        RkLockBytesStat aStat = {0};
+        xLockBytes->Stat(&aStat, RKLOCKBYTES_STATFLAG_DEFAULT);
+        nStorePos = aStat.nSize;
+    } else {
+        nStorePos = 0;
+    }
     return nStorePos;
 }
 
-void RkStream::FlushData() {}
+void RkStream::FlushData() {
+    if (!IsErrorCodeError(nError) && xLockBytes.Is()) nError = xLockBytes->Flush();
+}
 
-void RkStream::SetSize(ULONG) { SetError(ERRCODE_IO_CANTWRITE); }
+void RkStream::SetSize(ULONG size) {
+    if (xLockBytes.Is())
+        nError = xLockBytes->SetSize(size);
+    else
+        SetError(ERRCODE_IO_CANTWRITE);
+}

@@ -7,6 +7,7 @@
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/startup.hpp>
 #include <quarn/core/types.hpp>
+#include <quarn/stream/lockbytes.hpp>
 #include <quarn/stream/memstream.hpp>
 #include <quarn/stream/refbase.hpp>
 #include <quarn/stream/rtti.hpp>

@@ -1,6 +1,7 @@
 // RkStream's buffer: transfers over many buffer sizes and both number formats (checked against
 // python3's struct), where the underlying data must not be touched, the write-back count, the
 // first-error rule, PutBack, positioning and the base data operations.
+#include <quarn/stream/lockbytes.hpp>
 #include <quarn/stream/memstream.hpp>
 #include <quarn/stream/stream.hpp>
 
@@ -219,6 +220,19 @@ TEST(StreamTransfer, MixedSequenceOverBufferSizesAndFormatsMatchesStruct) {
             EXPECT_EQ(Hex(std::vector<char>(m.GetBlock(), m.GetBlock() + size)), want);
             m.Seek(0);
             ReadSequence(m, where + " memory");
+
+            // A stream over a byte store over a memory stream: the base data operations.
+            RkMemoryStream* inner = new RkMemoryStream(0, 16);
+            RkLockBytesRef store(new RkLockBytes(inner, TRUE));
+            RkStream s(store.Get());
+            s.SetBufferSize(bs);
+            s.SetNumberFormatInt(format);
+            WriteSequence(s);
+            s.Flush();
+            size = inner->GetEndOfData();
+            EXPECT_EQ(Hex(std::vector<char>(inner->GetBlock(), inner->GetBlock() + size)), want);
+            s.Seek(0);
+            ReadSequence(s, where + " store");
         }
     }
 }
@@ -589,6 +603,309 @@ TEST(StreamSettings, DefaultsAndAccessors) {
     EXPECT_EQ(v.GetStreamCharSet(), TEXTENCODING_UTF8);
     EXPECT_EQ(v.GetMemoryCharSet(), TEXTENCODING_ISO_8859_1);
     EXPECT_EQ(v.GetVersion(), 5u);
+}
+
+// A byte store over a vector that counts every call and can be told to fail.
+class CountingStore : public RkLockBytes {
+public:
+    mutable std::vector<char> data;
+    mutable int reads = 0, writes = 0, stats = 0, flushes = 0, sizes = 0;
+    mutable std::vector<ULONG> readSizes;
+    ErrorCode readResult = ERRCODE_NONE;   // returned by ReadAt
+    ULONG readLimit = 0xFFFFFFFF;          // bytes ReadAt delivers at most
+    ULONG writeLimit = 0xFFFFFFFF;         // bytes WriteAt takes at most
+    ErrorCode flushResult = ERRCODE_NONE;
+    bool* deleted;
+
+    explicit CountingStore(std::vector<char> init = {}, bool* del = nullptr)
+        : data(std::move(init)), deleted(del) {}
+    ~CountingStore() override {
+        if (deleted) *deleted = true;
+    }
+    int Touches() const { return reads + writes + stats + flushes + sizes; }
+
+    ErrorCode ReadAt(ULONG pos, void* p, ULONG n, ULONG* pRead) const override {
+        ++reads;
+        readSizes.push_back(n);
+        ULONG avail = pos < data.size() ? ULONG(data.size()) - pos : 0;
+        if (n > avail) n = avail;
+        if (n > readLimit) n = readLimit;
+        if (n) std::memcpy(p, data.data() + pos, n);
+        if (pRead) *pRead = n;
+        return readResult;
+    }
+    ErrorCode WriteAt(ULONG pos, const void* p, ULONG n, ULONG* pWritten) override {
+        ++writes;
+        if (n > writeLimit) n = writeLimit;
+        if (pos + n > data.size()) data.resize(pos + n);
+        if (n) std::memcpy(data.data() + pos, p, n);
+        if (pWritten) *pWritten = n;
+        return ERRCODE_NONE;
+    }
+    ErrorCode Flush() const override {
+        ++flushes;
+        return flushResult;
+    }
+    ErrorCode SetSize(ULONG n) override {
+        ++sizes;
+        data.resize(n);
+        return ERRCODE_NONE;
+    }
+    ErrorCode Stat(RkLockBytesStat* pStat, RkLockBytesStatFlag) const override {
+        ++stats;
+        if (pStat) pStat->nSize = ULONG(data.size());
+        return ERRCODE_NONE;
+    }
+};
+
+TEST(StreamStore, WriteSeekReadNeverTouchesTheStore) {
+    bool deleted = false;
+    CountingStore* store = new CountingStore({}, &deleted);
+    {
+        RkStream s(store);
+        EXPECT_EQ(s.GetBufferSize(), 256u);
+        EXPECT_EQ(s.GetLockBytes(), store);
+        EXPECT_EQ(s.Write("hello", 5), 5u);
+        EXPECT_EQ(s.Seek(0), 0u);
+        char got[5] = {};
+        EXPECT_EQ(s.Read(got, 5), 5u);
+        EXPECT_EQ(std::string(got, 5), "hello");
+        EXPECT_EQ(store->Touches(), 0) << "the store was touched";
+    }
+    // The stream's destructor wrote the buffer back, flushed, and dropped the only reference.
+    EXPECT_TRUE(deleted);
+}
+
+TEST(StreamStore, DestructorFlushesAndKeepsAStoreThatOthersHold) {
+    CountingStore* store = new CountingStore();
+    RkLockBytesRef keep(store);
+    {
+        RkStream s(store);
+        EXPECT_EQ(store->GetRefCount(), 2u);
+        s.Write("abc", 3);
+    }
+    EXPECT_EQ(store->GetRefCount(), 1u);
+    EXPECT_EQ(store->writes, 1);
+    EXPECT_EQ(store->flushes, 1);
+    EXPECT_EQ(std::string(store->data.begin(), store->data.end()), "abc");
+}
+
+TEST(StreamStore, EndOfAThousandByteStore) {
+    CountingStore* store = new CountingStore(Pattern(1000));
+    RkStream s(store);
+    EXPECT_EQ(s.Seek(STREAM_SEEK_TO_END), 1000u);
+    EXPECT_EQ(store->stats, 1);
+    char buf[10];
+    EXPECT_EQ(s.Read(buf, 10), 0u);
+    EXPECT_TRUE(s.IsEof());
+    EXPECT_EQ(s.GetError(), ERRCODE_NONE);
+    s.ResetError();
+    EXPECT_FALSE(s.IsEof());
+}
+
+TEST(StreamStore, ReadLargerThanTheBufferGoesStraightToTheStore) {
+    const std::vector<char> all = Pattern(1000);
+    CountingStore* store = new CountingStore(all);
+    RkStream s(store);
+    std::vector<char> got(300);
+    EXPECT_EQ(s.Read(got.data(), 300), 300u);
+    EXPECT_EQ(got, std::vector<char>(all.begin(), all.begin() + 300));
+    EXPECT_EQ(s.Tell(), 300u);
+    ASSERT_EQ(store->readSizes.size(), 1u);
+    EXPECT_EQ(store->readSizes[0], 300u);
+}
+
+TEST(StreamStore, AnErrorWordStopsTheDataOperations) {
+    CountingStore* store = new CountingStore(Pattern(100));
+    RkStream s(store);
+    s.SetError(ERRCODE_IO_GENERAL);
+    char buf[10];
+    EXPECT_EQ(s.Read(buf, 10), 0u);
+    EXPECT_TRUE(s.IsEof());
+    EXPECT_EQ(s.Seek(STREAM_SEEK_TO_END), STREAM_SEEK_TO_END) << "only the position is recorded";
+    s.Seek(0);
+    s.Write("xy", 2);
+    s.Flush();
+    EXPECT_EQ(store->Touches(), 0);
+    EXPECT_EQ(s.GetError(), ERRCODE_IO_GENERAL);
+    s.ResetError();
+    EXPECT_EQ(s.Read(buf, 10), 10u);
+    EXPECT_EQ(store->reads, 1);
+}
+
+TEST(StreamStore, StoreResultsAreAssignedToTheErrorWord) {
+    // A warning is overwritten by the next read's result.
+    {
+        CountingStore* store = new CountingStore(Pattern(100));
+        RkStream s(store);
+        s.SetError(ERRCODE_WARNING_MASK | ERRCODE_IO_NOTEXISTS);
+        char buf[4];
+        EXPECT_EQ(s.Read(buf, 4), 4u);
+        EXPECT_EQ(s.GetError(), ERRCODE_NONE);
+    }
+    // The store's flush result becomes the error word.
+    {
+        CountingStore* store = new CountingStore();
+        store->flushResult = ERRCODE_IO_CANTWRITE;
+        RkStream s(store);
+        s.Flush();
+        EXPECT_EQ(s.GetError(), ERRCODE_IO_CANTWRITE);
+    }
+    // Pending data: a short read without end of file; the stored 0x31D is an error, so the
+    // store is not asked again until the word is reset.
+    {
+        CountingStore* store = new CountingStore(Pattern(100));
+        store->readResult = ERRCODE_IO_PENDING;
+        store->readLimit = 6;
+        RkStream s(store);
+        char buf[10];
+        EXPECT_EQ(s.Read(buf, 10), 6u);
+        EXPECT_FALSE(s.IsEof());
+        EXPECT_EQ(s.GetError(), ERRCODE_IO_PENDING);
+        EXPECT_EQ(s.Read(buf, 10), 0u);
+        EXPECT_EQ(store->reads, 1);
+        store->readResult = ERRCODE_NONE;
+        store->readLimit = 0xFFFFFFFF;
+        s.ResetError();
+        EXPECT_EQ(s.Read(buf, 10), 10u);
+        EXPECT_EQ(store->reads, 2);
+    }
+}
+
+TEST(StreamStore, ShortWriteBackThroughTheStoreSetsWriteError) {
+    CountingStore* store = new CountingStore();
+    store->writeLimit = 2;
+    RkStream s(store);
+    s.Write("abcdef", 6);
+    s.Flush();
+    EXPECT_EQ(s.GetError(), ERRCODE_IO_CANTWRITE);
+    EXPECT_EQ(store->data.size(), 2u);
+}
+
+TEST(StreamStore, TakesOverTheInnerStreamsErrorAndSwitchesStores) {
+    RkMemoryStream* inner = new RkMemoryStream(0, 16);
+    inner->SetError(ERRCODE_IO_OUTOFMEMORY);
+    RkLockBytesRef failing(new RkLockBytes(inner, TRUE));
+    RkStream s(failing.Get());
+    EXPECT_EQ(s.GetError(), ERRCODE_IO_OUTOFMEMORY);
+
+    RkLockBytesRef a(new CountingStore({'a', 'a', 'a', 'a'}));
+    RkLockBytesRef b(new CountingStore({'b', 'b', 'b', 'b'}));
+    RkStream t(a.Get());
+    char c = 0;
+    EXPECT_EQ(t.Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'a');
+    EXPECT_EQ(t.SetLockBytes(b), ERRCODE_NONE);
+    EXPECT_EQ(t.GetLockBytes(), b.Get());
+    EXPECT_EQ(t.Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'b');
+    EXPECT_EQ(t.Tell(), 2u);
+}
+
+// An RkStream whose destruction can be observed.
+class WatchedStream : public RkMemoryStream {
+public:
+    explicit WatchedStream(bool* del) : RkMemoryStream(0, 16), deleted(del) {}
+    ~WatchedStream() override { *deleted = true; }
+    bool* deleted;
+};
+
+TEST(ByteStore, OperationsOverAStream) {
+    RkMemoryStream m(0, 16);
+    std::vector<char> hundred = Pattern(100);
+    m.Write(hundred.data(), 100);
+    m.Seek(40);
+    RkLockBytes store(&m, FALSE);
+    RkLockBytesStat st = {0};
+    EXPECT_EQ(store.Stat(&st, RKLOCKBYTES_STATFLAG_DEFAULT), ERRCODE_NONE);
+    EXPECT_EQ(st.nSize, 100u);
+    EXPECT_EQ(m.Tell(), 40u) << "Stat keeps the position";
+
+    char buf[8];
+    ULONG n = 99;
+    EXPECT_EQ(store.ReadAt(96, buf, 8, &n), ERRCODE_NONE);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(store.WriteAt(100, "xyz", 3, &n), ERRCODE_NONE);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(store.Flush(), ERRCODE_NONE);
+    EXPECT_EQ(m.GetEndOfData(), 103u);
+    EXPECT_EQ(store.SetSize(50), ERRCODE_NONE);
+    EXPECT_EQ(m.GetEndOfData(), 50u);
+    EXPECT_EQ(store.LockRegion(0, 10, LOCKTYPE_WRITE), ERRCODE_NONE);
+    EXPECT_EQ(store.UnlockRegion(0, 10, LOCKTYPE_WRITE), ERRCODE_NONE);
+
+    // The stream's first error is reported again by every later call.
+    m.SetError(ERRCODE_IO_GENERAL);
+    EXPECT_EQ(store.ReadAt(0, buf, 1, &n), ERRCODE_IO_GENERAL);
+    EXPECT_EQ(store.WriteAt(0, "q", 1, nullptr), ERRCODE_IO_GENERAL);
+    EXPECT_FALSE(store.IsSyncMode());
+    store.SetSyncMode(TRUE);
+    EXPECT_TRUE(store.IsSyncMode());
+}
+
+TEST(ByteStore, WithoutAStreamEveryOperationReportsNothingDone) {
+    RkLockBytes store;
+    char buf[4];
+    ULONG n = 77;
+    EXPECT_EQ(store.ReadAt(0, buf, 4, &n), ERRCODE_NONE);
+    EXPECT_EQ(n, 0u);
+    n = 77;
+    EXPECT_EQ(store.WriteAt(0, "ab", 2, &n), ERRCODE_NONE);
+    EXPECT_EQ(n, 0u);
+    RkLockBytesStat st = {1234};
+    EXPECT_EQ(store.Stat(&st, RKLOCKBYTES_STATFLAG_DEFAULT), ERRCODE_NONE);
+    EXPECT_EQ(st.nSize, 0u);
+    EXPECT_EQ(store.Flush(), ERRCODE_NONE);
+    EXPECT_EQ(store.SetSize(10), ERRCODE_NONE);
+    EXPECT_EQ(store.GetStream(), nullptr);
+}
+
+TEST(ByteStore, CloseDeletesOnlyAnOwnedStreamAndOnlyOnce) {
+    bool ownedGone = false, borrowedGone = false;
+    WatchedStream* owned = new WatchedStream(&ownedGone);
+    WatchedStream borrowed(&borrowedGone);
+    RkLockBytes a(owned, TRUE), b(&borrowed, FALSE);
+    a.close();
+    EXPECT_TRUE(ownedGone);
+    EXPECT_EQ(a.GetStream(), nullptr);
+    a.close();
+    b.close();
+    EXPECT_FALSE(borrowedGone);
+    EXPECT_EQ(b.GetStream(), nullptr);
+}
+
+TEST(ByteStore, HandlesCountReferences) {
+    bool deleted = false;
+    CountingStore* store = new CountingStore({}, &deleted);
+    EXPECT_EQ(store->GetRefCount(), RKREF_NEVERREFERENCED);
+    {
+        RkLockBytesRef a(store);
+        EXPECT_EQ(store->GetRefCount(), 1u);
+        RkLockBytesRef b(a);
+        EXPECT_EQ(store->GetRefCount(), 2u);
+        RkLockBytesRef& same = b;
+        b = same;  // self-assignment keeps the reference
+        a = b;
+        EXPECT_EQ(store->GetRefCount(), 2u);
+        RkLockBytesRef empty;
+        EXPECT_FALSE(empty.Is());
+        b = empty;
+        EXPECT_EQ(store->GetRefCount(), 1u);
+        EXPECT_TRUE(a == RkLockBytesRef(store));
+        EXPECT_FALSE(deleted);
+    }
+    EXPECT_TRUE(deleted);
+}
+
+TEST(ByteStore, TypeInformation) {
+    RkLockBytes store;
+    EXPECT_EQ(store.Type(), RkLockBytes::StaticType());
+    EXPECT_TRUE(store.IsA(RkLockBytes::StaticType()));
+    EXPECT_FALSE(RkLockBytes::IsOf(nullptr));
+    EXPECT_FALSE(RkLockBytes::IsOf(RkDataCopyStream::StaticType()));
+    EXPECT_TRUE(RkDataCopyStream::IsOf(RkDataCopyStream::StaticType()));
+    EXPECT_FALSE(RkDataCopyStream::IsOf(nullptr));
+    EXPECT_NE(RkDataCopyStream::StaticType(), RkLockBytes::StaticType());
 }
 
 }  // namespace

@@ -18,9 +18,13 @@
 // Every block a memory stream owns, hands out (SwitchBuffer) or takes over (SetBuffer with the
 // owner flag) comes from RkMemAlloc and is freed with RkMemFree, whichever of the two classes
 // holds it.
+//
+// RkDataCopyStream is an abstract source or sink of data that derived classes define; the
+// library holds only its type information.
 #ifndef QUARN_STREAM_MEMSTREAM_HPP
 #define QUARN_STREAM_MEMSTREAM_HPP
 
+#include <quarn/stream/rtti.hpp>
 #include <quarn/stream/stream.hpp>
 
 class RkMemoryStream : public RkStream {
@@ -101,6 +105,21 @@ public:
     ~RkSharedMemoryStream() override;
 
     USHORT IsA() const override;
+};
+
+// An abstract data source or sink with the library's type information; derived classes supply
+// the transfers, which nothing in the library calls.
+class RkDataCopyStream {
+public:
+    RK_DECLARE_TYPEINFO_ROOT();
+    virtual ~RkDataCopyStream();
+
+    // Reads up to `n` bytes into `p`; returns the number read.
+    virtual ULONG Read(void* p, ULONG n) = 0;
+    // Writes `n` bytes from `p`; returns the number written.
+    virtual ULONG Write(const void* p, ULONG n) = 0;
+    // Starts the data over; the base does nothing.
+    virtual void Reset();
 };
 
 #endif

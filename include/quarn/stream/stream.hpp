@@ -21,6 +21,7 @@
 
 #include <quarn/core/errcode.hpp>
 #include <quarn/core/types.hpp>
+#include <quarn/stream/lockbytes.hpp>
 
 #include <cstring>
 
@@ -44,12 +45,13 @@ constexpr USHORT NUMBERFORMAT_INT_LITTLEENDIAN = 0xFFFF;
 // The position argument of Seek that asks for the end of the data.
 constexpr ULONG STREAM_SEEK_TO_END = 0xFFFFFFFF;
 
-class RkLockBytes;
-
 class RkStream {
 public:
     // A stream with no byte store and no buffer; subclasses supply the data.
     RkStream();
+    // A stream over a byte store, with a 256-byte buffer.  The stream holds one reference to the
+    // store and takes over the error word of the store's own stream.
+    explicit RkStream(RkLockBytes* pStore);
     RkStream(const RkStream&) = delete;
     RkStream& operator=(const RkStream&) = delete;
 
@@ -178,6 +180,11 @@ public:
     // Skips white space (space, tab, LF, VT, FF, CR) and stops at the first other byte.
     void EatWhite();
 
+    // ---- The byte store of the base data operations -------------------------------------
+    // Puts the stream on another store and reloads the buffer from it; returns 0.
+    ErrorCode SetLockBytes(RkLockBytesRef& rStore);
+    RkLockBytes* GetLockBytes() const { return xLockBytes.Get(); }
+
     // ---- Errors and end of file -----------------------------------------------------------
     ErrorCode GetError() const { return nError; }
     // Stores `code` only when the error word is 0: the first error (or warning) stays.
@@ -261,6 +268,7 @@ private:
     ULONG GetDataPlain(char* p, ULONG n);
     ULONG PutDataChecked(const char* p, ULONG n);
 
+    RkLockBytesRef xLockBytes;  // the store of the base data operations
     ULONG nStorePos;         // where the base GetData/PutData act next in the byte store
     char* pBuf;              // the stream buffer (array allocation), null when unbuffered
     char* pBufPos;           // the current place in the buffer
