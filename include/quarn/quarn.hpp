@@ -3,7 +3,9 @@
 #define QUARN_QUARN_HPP
 
 #include <quarn/core/bigint.hpp>
+#include <quarn/core/container.hpp>
 #include <quarn/core/errcode.hpp>
+#include <quarn/core/link.hpp>
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/startup.hpp>
 #include <quarn/core/types.hpp>
