@@ -1,9 +1,11 @@
 // Reference counting: the count word through an object's life, deletion by the last release,
-// virtual bases sharing one count, and the release callback of RkCompatRefBase.
+// virtual bases sharing one count, the release callback of RkCompatRefBase, and the references
+// that RkRefBaseMemberList holds.
 #include <quarn/stream/refbase.hpp>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -182,6 +184,211 @@ TEST(RkCompatRefBase, NullReleaseFunctionIsSkipped) {
 
     RkCompatRefBase* q = new RkCompatRefBase(nullptr, &g_aReleaseLog);
     delete q;
+}
+
+// A fixture of counted objects whose counts and deletions a test can read at any time: each
+// object's count word is mirrored into a table on every change the test makes through the
+// list, so an object the list deleted is never touched again.
+class MemberListTest : public ::testing::Test {
+protected:
+    // An object that reports its death into the fixture.
+    class Member : public RkRefBase {
+    public:
+        Member(MemberListTest* pOwner, int nIndex) : m_pOwner(pOwner), m_nIndex(nIndex) {}
+        ~Member() override { m_pOwner->m_aDeleted[m_nIndex] = true; }
+
+    private:
+        MemberListTest* m_pOwner;
+        int m_nIndex;
+    };
+
+    void SetUp() override {
+        for (int i = 0; i < kMembers; ++i) {
+            m_aDeleted[i] = false;
+            m_pMembers[i] = new Member(this, i);
+            m_pMembers[i]->AddRef();  // the test's own reference keeps each alive
+        }
+    }
+    void TearDown() override {
+        for (int i = 0; i < kMembers; ++i)
+            if (!m_aDeleted[i])
+                m_pMembers[i]->ReleaseReference();
+        for (int i = 0; i < kMembers; ++i)
+            EXPECT_TRUE(m_aDeleted[i]) << "member " << i << " kept a reference";
+    }
+
+    // The count words of all members (the test's own reference included); "x" for deleted.
+    std::string Counts() const {
+        std::string s;
+        for (int i = 0; i < kMembers; ++i)
+            s += m_aDeleted[i] ? std::string("x") : std::to_string(m_pMembers[i]->GetRefCount());
+        return s;
+    }
+    // The entries of a list as member indices ("-" for null).
+    std::string Entries(const RkRefBaseMemberList& r) const {
+        std::string s;
+        for (ULONG i = 0; i < r.Count(); ++i) {
+            RkRefBase* p = r.GetObject(i);
+            int n = -1;
+            for (int j = 0; j < kMembers; ++j)
+                if (p == m_pMembers[j])
+                    n = j;
+            s += n < 0 ? std::string("-") : std::to_string(n);
+        }
+        return s;
+    }
+    RkRefBase* M(int i) { return m_pMembers[i]; }
+    void Fill(RkRefBaseMemberList& r, std::initializer_list<int> aIndices) {
+        for (int i : aIndices)
+            r.Insert(M(i), CONTAINER_APPEND);
+    }
+
+    static constexpr int kMembers = 6;
+    RkRefBase* m_pMembers[kMembers];
+    bool m_aDeleted[kMembers];
+};
+
+TEST_F(MemberListTest, InsertTakesAndRemoveDropsOneReference) {
+    RkRefBaseMemberList list;
+    Fill(list, {0, 1, 2});
+    list.Insert(M(3), M(1));       // before member 1
+    list.Insert(M(4), M(5));       // member 5 is not in the list: nothing happens
+    list.Insert(nullptr, CONTAINER_APPEND);
+    EXPECT_EQ(Entries(list), "0312-");
+    EXPECT_EQ(Counts(), "222211");
+
+    EXPECT_EQ(list.Remove(M(3)), M(3));
+    EXPECT_EQ(list.Remove(0), M(0));
+    EXPECT_EQ(list.Remove(M(5)), nullptr);  // absent
+    EXPECT_EQ(list.Remove(7), nullptr);
+    list.Seek(1);
+    EXPECT_EQ(list.Remove(), M(2));
+    EXPECT_EQ(Entries(list), "1-");
+    EXPECT_EQ(Counts(), "121111");
+    EXPECT_EQ(list.Remove(M(1)), M(1));
+    EXPECT_EQ(list.Remove(), nullptr);  // the null entry leaves quietly
+    EXPECT_EQ(list.Remove(), nullptr);  // empty
+    EXPECT_EQ(Counts(), "111111");
+}
+
+TEST_F(MemberListTest, NativeIntegerPositionsPickThePositionOverloads) {
+    RkRefBaseMemberList list;
+    Fill(list, {0, 1, 2, 3});
+    list.Insert(M(4), 0L);                    // long
+    list.Insert(M(5), -1);                    // negative: appends
+    EXPECT_EQ(Entries(list), "401235");
+    EXPECT_EQ(list.Remove(1UL), M(0));        // unsigned long
+    EXPECT_EQ(list.Remove(-1L), nullptr);     // no such position
+    EXPECT_EQ(list.Remove(0x100000000L), nullptr);
+    EXPECT_EQ(list.Replace(M(0), 0), M(4));   // int
+    EXPECT_EQ(list.Replace(M(4), 0x100000000UL), nullptr);
+    EXPECT_EQ(Entries(list), "01235");
+    EXPECT_EQ(Counts(), "222212");
+}
+
+TEST_F(MemberListTest, LastReferenceHeldByListDeletesOnRemove) {
+    RkRefBaseMemberList list;
+    Fill(list, {0, 1});
+    M(0)->ReleaseReference();  // the list's reference is now the only one
+    EXPECT_EQ(Counts(), "121111");
+    RkRefBase* pGone = list.Remove(0);
+    EXPECT_EQ(pGone, M(0));  // the pointer tells that something left; the object is gone
+    EXPECT_EQ(Counts(), "x21111");
+}
+
+TEST_F(MemberListTest, ReplaceTakesTheNewReferenceBeforeDroppingTheOld) {
+    RkRefBaseMemberList list;
+    Fill(list, {0, 1, 2});
+    EXPECT_EQ(list.Replace(M(3), 1), M(1));
+    EXPECT_EQ(Entries(list), "032");
+    EXPECT_EQ(Counts(), "212211");
+    list.Seek(0);
+    EXPECT_EQ(list.Replace(M(4)), M(0));
+    EXPECT_EQ(list.Replace(M(5), M(2)), M(2));
+    EXPECT_EQ(Entries(list), "435");
+    EXPECT_EQ(Counts(), "111222");
+
+    // Nothing to replace: nothing stored, no reference taken.
+    EXPECT_EQ(list.Replace(M(0), 3), nullptr);
+    EXPECT_EQ(list.Replace(M(0), M(1)), nullptr);
+    EXPECT_EQ(Counts(), "111222");
+
+    // Replacing an entry by itself, when the list holds its only reference, keeps it alive.
+    M(3)->ReleaseReference();
+    EXPECT_EQ(list.Replace(M(3), 1), M(3));
+    EXPECT_EQ(Counts(), "111122");
+    EXPECT_EQ(Entries(list), "435");
+
+    RkRefBaseMemberList empty;
+    EXPECT_EQ(empty.Replace(M(0)), nullptr);
+    EXPECT_EQ(Counts(), "111122");
+}
+
+TEST_F(MemberListTest, CopyAndDestructionRaiseAndLowerEachCount) {
+    RkRefBaseMemberList list;
+    Fill(list, {0, 1, 2});
+    {
+        RkRefBaseMemberList copy(list);
+        EXPECT_EQ(Entries(copy), "012");
+        EXPECT_EQ(Counts(), "333111");
+    }
+    EXPECT_EQ(Counts(), "222111");
+    RkRefBaseMemberList empty;
+    empty.Clear();  // nothing to do
+    EXPECT_EQ(empty.Count(), 0u);
+}
+
+TEST_F(MemberListTest, AssignmentMovesReferencesAndSelfAssignmentChangesNothing) {
+    RkRefBaseMemberList three;
+    RkRefBaseMemberList two;
+    Fill(three, {0, 1, 2});
+    Fill(two, {3, 4});
+    three = two;
+    EXPECT_EQ(Entries(three), "34");
+    EXPECT_EQ(Counts(), "111331");
+
+    // A list that shares entries with the one assigned keeps them alive throughout.
+    RkRefBaseMemberList shared;
+    Fill(shared, {4});
+    M(4)->ReleaseReference();
+    two.Clear();
+    three.Clear();
+    EXPECT_EQ(Counts(), "111111");
+    three.Insert(M(4), CONTAINER_APPEND);
+    shared = three;
+    EXPECT_EQ(Entries(shared), "4");
+    EXPECT_EQ(Counts(), "111121");
+
+    RkRefBaseMemberList& alias = shared;
+    shared = alias;
+    EXPECT_EQ(Entries(shared), "4");
+    EXPECT_EQ(Counts(), "111121");
+    M(4)->AddRef();  // for TearDown, which drops one reference per member
+}
+
+TEST_F(MemberListTest, AppendAndClear) {
+    RkRefBaseMemberList list;
+    RkRefBaseMemberList other;
+    Fill(list, {0});
+    Fill(other, {1, 2});
+    list.Append(other);
+    EXPECT_EQ(Entries(list), "012");
+    list.Append(list);  // itself: each entry once more
+    EXPECT_EQ(Entries(list), "012012");
+    EXPECT_EQ(Counts(), "344111");
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(Counts(), "122111");
+}
+
+TEST_F(MemberListTest, DestroyingTheListReleasesLastReferences) {
+    auto* pList = new RkRefBaseMemberList;
+    Fill(*pList, {0, 1, 2});
+    for (int i = 0; i < 3; ++i)
+        M(i)->ReleaseReference();
+    EXPECT_EQ(Counts(), "111111");
+    delete pList;
+    EXPECT_EQ(Counts(), "xxx111");
 }
 
 }  // namespace
