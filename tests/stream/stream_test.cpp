@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,111 @@ TEST(StreamTransfer, InterleavedSeeksReadsAndOverwritesOverBufferSizes) {
         v.Flush();
         EXPECT_EQ(v.data, model);
         EXPECT_EQ(v.GetError(), ERRCODE_NONE);
+    }
+}
+
+// Random sequences of every buffer operation against a plain model of the bytes.
+// The vector stream stops a seek at the end of its data; the growing memory stream extends the
+// data with zeros up to the position asked for.
+void RunRandomOperations(RkStream& v, std::vector<char> model, USHORT bs, bool seekExtends,
+                         const std::function<std::vector<char>()>& contents) {
+    {
+        std::mt19937 rng(bs * 7919u + (seekExtends ? 2 : 1));
+        auto pick = [&](ULONG n) { return ULONG(rng() % n); };
+        ULONG pos = 0;
+        for (int step = 0; step < 4000; ++step) {
+            const ULONG op = pick(9);
+            const ULONG len = pick(4) == 0 ? pick(3000) : pick(2 * bs + 3);
+            SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+            switch (op) {
+                case 0: {  // seek, sometimes past the end or to the end
+                    ULONG to = pick(10) == 0 ? STREAM_SEEK_TO_END : pick(ULONG(model.size()) + 20);
+                    if (to != STREAM_SEEK_TO_END && to > model.size() && seekExtends)
+                        model.resize(to, '\0');
+                    pos = to > model.size() ? ULONG(model.size()) : to;
+                    ASSERT_EQ(v.Seek(to), pos);
+                    break;
+                }
+                case 1: case 2: {  // read
+                    std::vector<char> got(len + 1);
+                    ULONG want = pos + len <= model.size() ? len : ULONG(model.size()) - pos;
+                    ASSERT_EQ(v.Read(got.data(), len), want);
+                    ASSERT_TRUE(std::equal(got.begin(), got.begin() + want, model.begin() + pos));
+                    ASSERT_EQ(bool(v.IsEof()), want < len);
+                    pos += want;
+                    break;
+                }
+                case 3: case 4: {  // write
+                    std::vector<char> src = Pattern(len, step);
+                    ASSERT_EQ(v.Write(src.data(), len), len);
+                    if (pos + len > model.size()) model.resize(pos + len);
+                    std::copy(src.begin(), src.end(), model.begin() + pos);
+                    pos += len;
+                    break;
+                }
+                case 5: {  // small values through the inline paths
+                    char c = 0;
+                    if (pick(2) && pos < model.size()) {
+                        v.ReadByte(c);
+                        ASSERT_EQ(c, model[pos]);
+                        ++pos;
+                    } else {
+                        c = char(step);
+                        v.WriteByte(c);
+                        if (pos == model.size()) model.push_back(c); else model[pos] = c;
+                        ++pos;
+                    }
+                    break;
+                }
+                case 6: {  // give a byte back; the one-byte reader sees it, then resynchronise
+                    if (pos >= model.size() || v.GetBufferSize() == 0) break;
+                    char c = 0;
+                    v.ReadByte(c);  // so that the buffer holds data to step back over
+                    ASSERT_EQ(c, model[pos]);
+                    v.PutBack('#');
+                    v.ReadByte(c);
+                    ASSERT_EQ(c, '#');
+                    v.RefreshBuffer();
+                    ++pos;
+                    break;
+                }
+                case 7:
+                    if (pick(3) == 0)
+                        v.SetBufferSize(pick(2) ? bs : pick(5) ? kBufferSizes[pick(8)] : 0);
+                    else
+                        v.Flush();
+                    break;
+                case 8:
+                    v.RefreshBuffer();
+                    break;
+            }
+            ASSERT_EQ(v.Tell(), pos);
+            ASSERT_EQ(v.GetError(), ERRCODE_NONE);
+        }
+        v.Flush();
+        EXPECT_EQ(contents(), model);
+    }
+}
+
+TEST(StreamTransfer, RandomOperationsAgreeWithAModel) {
+    for (USHORT bs : kBufferSizes) {
+        SCOPED_TRACE("buffer " + std::to_string(bs));
+        {
+            SCOPED_TRACE("vector");
+            VectorStream v(bs, Pattern(200));
+            RunRandomOperations(v, Pattern(200), bs, false, [&] { return v.data; });
+        }
+        {
+            SCOPED_TRACE("memory");
+            RkMemoryStream m(0, 16);
+            m.Write(Pattern(200).data(), 200);
+            m.Seek(0);
+            m.SetBufferSize(bs);
+            RunRandomOperations(m, Pattern(200), bs, true, [&] {
+                ULONG n = m.GetEndOfData();
+                return std::vector<char>(m.GetBlock(), m.GetBlock() + n);
+            });
+        }
     }
 }
 
