@@ -5,6 +5,7 @@
 #include <quarn/core/bigint.hpp>
 #include <quarn/core/container.hpp>
 #include <quarn/core/errcode.hpp>
+#include <quarn/core/fract.hpp>
 #include <quarn/core/link.hpp>
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/startup.hpp>
