@@ -114,7 +114,14 @@ ULONG RkStream::PutDataChecked(const char* p, ULONG n) {
 void RkStream::WriteBack() {
     if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT)) {
         SeekPos(nBufFilePos);
-        PutDataChecked(pBuf, nBufActualLen);
+        const ULONG done = PutDataChecked(pBuf, nBufActualLen);
+        if (done < nBufActualLen) {
+            // The bytes that the data did not take are no data: readers must not be served them
+            // from the buffer.
+            nBufActualLen = USHORT(done);
+            if ((eState & STATE_LAST_MASK) == STATE_LAST_READ)
+                nBufFree = nBufActualPos < nBufActualLen ? USHORT(nBufActualLen - nBufActualPos) : 0;
+        }
         eState &= BYTE(~STATE_DIRTY);
     }
 }

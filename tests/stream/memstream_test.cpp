@@ -75,6 +75,26 @@ TEST(MemoryStreamFixed, WritingPastACallerBlockStoresWhatFits) {
     EXPECT_EQ(std::string(block, 8), "01234567") << "the destructor must not free the block";
 }
 
+TEST(MemoryStreamFixed, OverflowOverBufferSizesKeepsWhatFitsAndTheFirstError) {
+    for (USHORT bs : {0, 1, 2, 3, 5, 7, 13, 32, 1024}) {
+        SCOPED_TRACE(bs);
+        char block[8] = {};
+        RkMemoryStream m(block, sizeof block, STREAM_READWRITE);
+        m.SetBufferSize(bs);
+        m.Write("01234", 5);
+        m.Write("56789", 5);
+        m.Flush();
+        EXPECT_EQ(std::string(block, 8), "01234567");
+        EXPECT_EQ(m.GetError(), ERRCODE_IO_OUTOFMEMORY);
+        m.ResetError();
+        m.Seek(2);
+        char got[8] = {};
+        EXPECT_EQ(m.Read(got, 8), 6u);
+        EXPECT_EQ(std::string(got, 6), "234567");
+        EXPECT_TRUE(m.IsEof());
+    }
+}
+
 TEST(MemoryStreamFixed, ResizingACallerBlockIsRefused) {
     char block[16];
     std::memset(block, 'k', sizeof block);

@@ -467,6 +467,29 @@ TEST(StreamBuffer, ShortWriteBackSetsWriteErrorFromEveryPath) {
     }
 }
 
+TEST(StreamBuffer, BytesRefusedAtWriteBackAreNotReadBackFromTheBuffer) {
+    for (bool valuePath : {false, true}) {
+        SCOPED_TRACE(valuePath ? "ReadValue" : "Read");
+        VectorStream v(32);
+        v.Write("0123456789", 10);
+        v.Seek(0);
+        char two[2];
+        v.Read(two, 2);
+        v.putLimit = 8;
+        v.Flush();
+        EXPECT_EQ(v.GetError(), ERRCODE_IO_CANTWRITE);
+        v.ResetError();
+        char rest[8] = {};
+        if (valuePath) {
+            v.ReadValue(rest, 8);
+        } else {
+            EXPECT_EQ(v.Read(rest, 8), 6u);
+        }
+        EXPECT_EQ(std::string(rest, 8), std::string("234567\0\0", 8));
+        EXPECT_TRUE(v.IsEof());
+    }
+}
+
 TEST(StreamBuffer, ShortDirectWriteSetsWriteError) {
     for (USHORT bs : {USHORT(0), USHORT(8)}) {
         VectorStream v(bs);

@@ -144,6 +144,10 @@ public:
         }
     }
 
+    // ---- Value operators, strings, lines and text numbers ---------------------------------
+    // Built inline on ReadOrdered / WriteOrdered (integers, double), ReadValue / WriteValue
+    // (float, raw blocks) and ReadByte / WriteByte (characters).
+
     // ---- Positioning and buffer control ---------------------------------------------------
     // Moves to `pos` (STREAM_SEEK_TO_END asks for the end); returns the position reached.
     // A position inside the buffered range moves no data.
