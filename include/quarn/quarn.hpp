@@ -8,6 +8,7 @@
 #include <quarn/core/fract.hpp>
 #include <quarn/core/link.hpp>
 #include <quarn/core/mempool.hpp>
+#include <quarn/core/multisel.hpp>
 #include <quarn/core/startup.hpp>
 #include <quarn/core/types.hpp>
 #include <quarn/stream/lockbytes.hpp>
