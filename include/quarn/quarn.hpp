@@ -10,7 +10,9 @@
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/multisel.hpp>
 #include <quarn/core/startup.hpp>
+#include <quarn/core/table.hpp>
 #include <quarn/core/types.hpp>
+#include <quarn/core/uniqueindex.hpp>
 #include <quarn/stream/lockbytes.hpp>
 #include <quarn/stream/memstream.hpp>
 #include <quarn/stream/refbase.hpp>

@@ -294,7 +294,8 @@ TEST(ContainerCopy, DeepCopyAndComparison) {
     EXPECT_TRUE(c == a);
     EXPECT_EQ(ContainerInspector::BlockSize(c), 4);
     EXPECT_EQ(c.GetCurPos(), 6u);
-    c = c;
+    const Container& rSame = c;
+    c = rSame;
     EXPECT_EQ(c.Count(), 11u);
 
     Container aEmpty(4, 2, 2), aEmptied(8, 2, 2);
