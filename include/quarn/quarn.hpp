@@ -10,6 +10,7 @@
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/multisel.hpp>
 #include <quarn/core/startup.hpp>
+#include <quarn/core/string.hpp>
 #include <quarn/core/table.hpp>
 #include <quarn/core/types.hpp>
 #include <quarn/core/uniqueindex.hpp>

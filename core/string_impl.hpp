@@ -1,0 +1,50 @@
+// Block management shared by the String sources: allocation, sharing and release of the
+// reference-counted blocks, and the byte tables of the ASCII character classes.
+#ifndef QUARN_CORE_STRING_IMPL_HPP
+#define QUARN_CORE_STRING_IMPL_HPP
+
+#include <quarn/core/string.hpp>
+
+#include <cstddef>
+#include <cstring>
+
+namespace stringimpl {
+
+constexpr LONG REF_GROWN = 0x8000;     // block made with spare room by operator+=(char)
+constexpr LONG REF_COUNTMASK = 0x7FFF;
+constexpr LONG REF_SHARECAP = 0x7FFE;  // a block is never shared by more handles
+constexpr std::size_t HEADER_SIZE = offsetof(StringData, maStr);
+
+// The whole reference word.  Read with acquire order: a handle that finds itself the sole owner
+// writes the block in place, and must see every earlier reader's release first.
+inline LONG RefWord(const StringData* p) {
+    return __atomic_load_n(&p->mnRefCount, __ATOMIC_ACQUIRE);
+}
+inline LONG RefCount(const StringData* p) { return RefWord(p) & REF_COUNTMASK; }
+
+// A new exact block of nLen characters, count 1, with the zero byte stored behind them.
+StringData* AllocData(USHORT nLen);
+// A new exact block holding a copy of the nLen bytes at pStr.
+StringData* NewData(const char* pStr, USHORT nLen);
+// Drops one handle's reference; frees the block when it was the last.
+void ReleaseData(StringData* p);
+// The block a new handle to p refers to: p itself, or a private copy at the share cap.
+StringData* ShareData(StringData* p);
+
+// Length of a C string clipped to STRING_MAXLEN (0 for null).
+inline USHORT ClippedLen(const char* p) {
+    return p ? static_cast<USHORT>(strnlen(p, STRING_MAXLEN)) : 0;
+}
+
+// Length of the text up to its first zero byte, within nLen.
+inline USHORT ZeroLen(const char* p, USHORT nLen) {
+    const void* pEnd = std::memchr(p, 0, nLen);
+    return pEnd ? static_cast<USHORT>(static_cast<const char*>(pEnd) - p) : nLen;
+}
+
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace stringimpl
+
+#endif

@@ -1,0 +1,790 @@
+// String blocks, sharing, growth, editing, limits, comparison, buffer access and numbers.
+#include <quarn/core/string.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+LONG RefWord(const String& s) { return s.GetData()->mnRefCount; }
+bool IsStaticEmpty(const String& s) { return s.GetData() == String::GetEmptyData(); }
+std::string Text(const String& s) { return std::string(s.GetBuffer(), s.Len()); }
+
+// A string of n characters 'a', 'b', ... 'z', 'a', ... so that cuts show which part survived.
+String Pattern(USHORT n, char cFirst = 'a') {
+    String s;
+    char* p = s.AllocBuffer(n);
+    for (USHORT i = 0; i < n; ++i) p[i] = static_cast<char>(cFirst + i % 26);
+    return s;
+}
+
+void ExpectPattern(const String& s, USHORT nFrom, USHORT nCount, USHORT nAt, char cFirst = 'a') {
+    for (USHORT i = 0; i < nCount; ++i)
+        ASSERT_EQ(s.GetBuffer()[nAt + i], static_cast<char>(cFirst + (nFrom + i) % 26))
+            << "at " << nAt + i;
+}
+
+// ---- Empty strings and the static block ----------------------------------------------------
+
+TEST(StringEmpty, NothingToCopyGivesTheStaticBlock) {
+    const char* pNull = nullptr;
+    std::vector<String> aEmpty;
+    aEmpty.emplace_back();
+    aEmpty.emplace_back("");
+    aEmpty.emplace_back(pNull);
+    aEmpty.emplace_back('\0');
+    aEmpty.emplace_back(static_cast<unsigned char>(0));
+    aEmpty.emplace_back("abc", static_cast<USHORT>(0));
+    aEmpty.emplace_back(pNull, static_cast<USHORT>(5));
+    aEmpty.emplace_back("", STRING_LEN);
+    aEmpty.emplace_back(String("abc"), 3, 2);
+    aEmpty.emplace_back(String("abc"), 1, 0);
+    aEmpty.push_back(String("abc").Copy(3));
+    aEmpty.push_back(String("abc").Copy(1, 0));
+    aEmpty.push_back(String("abc").Erase(0));
+    aEmpty.push_back(String("abc").EraseAllChars('x').EraseAllChars('a').EraseAllChars('b')
+                         .EraseAllChars('c'));
+    aEmpty.push_back(String("aaa").EraseLeadingChars('a'));
+    String aCut("abc");
+    EXPECT_EQ(Text(aCut.Cut()), "abc");
+    aEmpty.push_back(aCut);
+    for (size_t i = 0; i < aEmpty.size(); ++i) {
+        EXPECT_TRUE(IsStaticEmpty(aEmpty[i])) << "case " << i;
+        EXPECT_TRUE(aEmpty[i].IsEmpty());
+        EXPECT_EQ(aEmpty[i].Len(), 0);
+        EXPECT_STREQ(aEmpty[i].GetBuffer(), "");
+    }
+    aEmpty.clear();
+    EXPECT_EQ(String::GetEmptyData()->mnRefCount, 0);
+    EXPECT_EQ(String::GetEmptyData()->mnLen, 0);
+    EXPECT_EQ(String::GetEmptyData()->maStr[0], 0);
+}
+
+TEST(StringEmpty, WritesNeverReachTheStaticBlock) {
+    String s;
+    s[0] = 'x';  // a private empty block takes the write
+    EXPECT_FALSE(IsStaticEmpty(s));
+    EXPECT_EQ(RefWord(s), 1);
+    EXPECT_EQ(String::GetEmptyData()->maStr[0], 0);
+    EXPECT_STREQ(String().GetBuffer(), "");
+
+    String t;
+    t.SetChar(0, 0);
+    EXPECT_FALSE(IsStaticEmpty(t));
+    EXPECT_TRUE(t.IsEmpty());
+
+    String u;
+    u.ReleaseBufferAccess(10);  // no access was given: stays the static block, unchanged
+    EXPECT_TRUE(IsStaticEmpty(u));
+    EXPECT_EQ(String::GetEmptyData()->mnLen, 0);
+}
+
+// ---- Sharing and copy on write --------------------------------------------------------------
+
+TEST(StringSharing, CopiesShareAndReleaseTheBlock) {
+    String a("shared text");
+    EXPECT_EQ(RefWord(a), 1);
+    {
+        String b(a);
+        String c;
+        c = a;
+        String d = a.Copy(0, STRING_LEN);
+        String e;
+        e += a;
+        EXPECT_EQ(b.GetData(), a.GetData());
+        EXPECT_EQ(c.GetData(), a.GetData());
+        EXPECT_EQ(d.GetData(), a.GetData());
+        EXPECT_EQ(e.GetData(), a.GetData());
+        EXPECT_EQ(RefWord(a), 5);
+        c = b;  // same block: nothing changes
+        EXPECT_EQ(RefWord(a), 5);
+    }
+    EXPECT_EQ(RefWord(a), 1);
+
+    String f(a, 0, STRING_LEN);  // the part constructor always copies
+    EXPECT_NE(f.GetData(), a.GetData());
+    EXPECT_EQ(f, a);
+}
+
+// Every change leaves the other handles of a shared block untouched.
+TEST(StringSharing, EveryEditCopiesASharedBlockFirst) {
+    struct Case {
+        const char* pName;
+        void (*pEdit)(String&);
+        const char* pExpected;
+    };
+    const Case aCases[] = {
+        {"index", [](String& s) { s[1] = 'X'; }, "aXcdef"},
+        {"SetChar", [](String& s) { s.SetChar(0, 'Z'); }, "Zbcdef"},
+        {"Replace in place", [](String& s) { s.Replace(String("XY"), 2); }, "abXYef"},
+        {"Replace same count", [](String& s) { s.Replace(1, 2, String("XY")); }, "aXYdef"},
+        {"Replace other count", [](String& s) { s.Replace(1, 2, String("X")); }, "aXdef"},
+        {"Insert", [](String& s) { s.Insert("--", 3); }, "abc--def"},
+        {"Insert char", [](String& s) { s.Insert('-', 0); }, "-abcdef"},
+        {"Erase", [](String& s) { s.Erase(1, 2); }, "adef"},
+        {"Fill", [](String& s) { s.Fill(2, '*'); }, "**cdef"},
+        {"Expand", [](String& s) { s.Expand(8, '.'); }, "abcdef.."},
+        {"ToUpper", [](String& s) { s.ToUpper(); }, "ABCDEF"},
+        {"Reverse", [](String& s) { s.Reverse(); }, "fedcba"},
+        {"EraseAllChars", [](String& s) { s.EraseAllChars('c'); }, "abdef"},
+        {"append char", [](String& s) { s += 'g'; }, "abcdefg"},
+        {"append text", [](String& s) { s += "gh"; }, "abcdefgh"},
+        {"append number", [](String& s) { s += 12; }, "abcdef12"},
+        {"assign same length", [](String& s) { s = "uvwxyz"; }, "uvwxyz"},
+        {"buffer access",
+         [](String& s) {
+             s.GetBufferAccess()[0] = 'Q';
+             s.ReleaseBufferAccess(3);
+         },
+         "Qbc"},
+        {"release shorter", [](String& s) { s.ReleaseBufferAccess(2); }, "ab"},
+    };
+    for (const Case& c : aCases) {
+        String aOrig("abcdef");
+        String aCopy(aOrig);
+        c.pEdit(aCopy);
+        EXPECT_EQ(Text(aCopy), c.pExpected) << c.pName;
+        EXPECT_EQ(Text(aOrig), "abcdef") << c.pName;
+        EXPECT_NE(aCopy.GetData(), aOrig.GetData()) << c.pName;
+        EXPECT_EQ(RefWord(aOrig), 1) << c.pName;
+    }
+}
+
+TEST(StringSharing, CharacterMapsCopyOnlyWhenSomethingChanges) {
+    String a("already lower 123");
+    String b(a);
+    b.ToLower();
+    b.SpaceToZero();  // changes: copies
+    EXPECT_NE(b.GetData(), a.GetData());
+    String c(a);
+    c.ToLower();
+    c.EraseAllChars('Q');
+    EXPECT_EQ(c.GetData(), a.GetData());
+    EXPECT_EQ(Text(b), "already0lower0123");
+    EXPECT_EQ(Text(a.Upper()), "ALREADY LOWER 123");
+    EXPECT_EQ(a.Lower().GetData(), a.GetData());
+}
+
+TEST(StringSharing, ShareCapGivesTheNextHandleItsOwnBlock) {
+    String a("capped");
+    std::vector<String> aCopies(0x7FFD, a);
+    ASSERT_EQ(RefWord(a), 0x7FFE);
+
+    String b(a);
+    String c;
+    c = a;
+    String d = a.Copy();
+    String e;
+    e += a;
+    for (const String* p : {&b, &c, &d, &e}) {
+        EXPECT_NE(p->GetData(), a.GetData());
+        EXPECT_EQ(RefWord(*p), 1);
+        EXPECT_EQ(*p, a);
+    }
+    EXPECT_EQ(RefWord(a), 0x7FFE);
+
+    aCopies.pop_back();
+    String f(a);
+    EXPECT_EQ(f.GetData(), a.GetData());
+    EXPECT_EQ(RefWord(a), 0x7FFE);
+    aCopies.clear();
+    EXPECT_EQ(RefWord(a), 2);
+}
+
+TEST(StringSharing, CopiesAcrossThreadsKeepTheCount) {
+    String a("counted on several threads");
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < 4; ++t)
+        aThreads.emplace_back([&a] {
+            for (int i = 0; i < 20000; ++i) {
+                String b(a);
+                String c;
+                c = b;
+            }
+        });
+    for (auto& t : aThreads) t.join();
+    EXPECT_EQ(RefWord(a), 1);
+}
+
+// ---- Growth of operator+=(char) ---------------------------------------------------------------
+
+TEST(StringGrowth, TwentyAppendsMakeBlocksOf17Then33) {
+    String s;
+    std::vector<int> aNewBlockAt;
+    const StringData* pLast = s.GetData();
+    for (int i = 0; i < 20; ++i) {
+        s += static_cast<char>('a' + i);
+        if (s.GetData() != pLast) aNewBlockAt.push_back(i + 1);
+        pLast = s.GetData();
+        EXPECT_EQ(RefWord(s), 0x8001);
+    }
+    // The first block holds lengths 1-16 (room 17), the second from 17 (room 33); an overrun
+    // of either room is caught by the address sanitizer.
+    EXPECT_EQ(aNewBlockAt, (std::vector<int>{1, 17}));
+    EXPECT_EQ(Text(s), "abcdefghijklmnopqrst");
+    for (int i = 20; i < 32; ++i) s += 'x';
+    EXPECT_EQ(s.GetData(), pLast);
+    s += 'y';
+    EXPECT_NE(s.GetData(), pLast);
+}
+
+TEST(StringGrowth, SharedGrownBlockIsNotAppendedInPlace) {
+    String s;
+    for (int i = 0; i < 5; ++i) s += 'a';
+    String t(s);
+    EXPECT_EQ(RefWord(s), 0x8002);
+    s += 'b';
+    EXPECT_NE(s.GetData(), t.GetData());
+    EXPECT_EQ(Text(t), "aaaaa");
+    EXPECT_EQ(Text(s), "aaaaab");
+    EXPECT_EQ(RefWord(t), 0x8001);  // sole owner again: appends in place
+    const StringData* p = t.GetData();
+    t += 'c';
+    EXPECT_EQ(t.GetData(), p);
+    EXPECT_EQ(Text(t), "aaaaac");
+}
+
+TEST(StringGrowth, NearTheLimitEveryAppendMakesAnExactBlock) {
+    String s = Pattern(65510);
+    s += 'x';  // length 65510 still grows with room
+    EXPECT_EQ(RefWord(s), 0x8001);
+    s = Pattern(65511);
+    for (USHORT n = 65511; n < STRING_MAXLEN; ++n) {
+        const StringData* p = s.GetData();
+        s += 'x';
+        ASSERT_NE(s.GetData(), p);
+        ASSERT_EQ(RefWord(s), 1);
+        ASSERT_EQ(s.Len(), n + 1);
+    }
+    const StringData* p = s.GetData();
+    s += 'x';
+    EXPECT_EQ(s.GetData(), p);
+    EXPECT_EQ(s.Len(), STRING_MAXLEN);
+}
+
+// ---- Limits -----------------------------------------------------------------------------------
+
+TEST(StringLimits, OperationsCutAtTheMaximum) {
+    std::string aLong(70000, 'q');
+    EXPECT_EQ(String(aLong.c_str()).Len(), STRING_MAXLEN);
+    EXPECT_EQ(String(aLong.c_str(), STRING_LEN).Len(), STRING_MAXLEN);
+    EXPECT_EQ(String(aLong.c_str(), 65530).Len(), STRING_MAXLEN);
+    String a;
+    a = aLong.c_str();
+    EXPECT_EQ(a.Len(), STRING_MAXLEN);
+
+    String b = Pattern(65520);
+    b += "0123456789";
+    EXPECT_EQ(b.Len(), STRING_MAXLEN);
+    EXPECT_EQ(Text(b).substr(65520), "0123456");
+    b += String("more");
+    b += 12345;
+    b += "more";
+    EXPECT_EQ(b.Len(), STRING_MAXLEN);
+
+    String c = Pattern(65525);
+    c += 123456;
+    EXPECT_EQ(Text(c).substr(65525), "12");
+
+    EXPECT_EQ(String().Fill(STRING_LEN, '*').Len(), STRING_MAXLEN);
+    EXPECT_EQ(String("ab").Expand(STRING_LEN, '*').Len(), STRING_MAXLEN);
+    String d;
+    d.AllocBuffer(STRING_LEN);
+    EXPECT_EQ(d.Len(), STRING_MAXLEN);
+}
+
+TEST(StringLimits, InsertAtTheMaximum) {
+    struct Case {
+        USHORT nLen;     // old text: Pattern(nLen)
+        USHORT nInsert;  // inserted text: Pattern(nInsert, 'A')
+        USHORT nPos;
+        USHORT nWantIns;   // characters of the inserted text kept
+        USHORT nWantTail;  // characters of the old text behind the position kept
+    };
+    const Case aCases[] = {
+        {65520, 10, 0, 10, 65517},   {65520, 10, 65520, 7, 0}, {65520, 10, 65515, 10, 2},
+        {65527, 1, 0, 1, 65526},     {65527, 1, 65527, 0, 0},  {65527, 5, 65525, 2, 0},
+        {100, 65527, 50, 65477, 0},  {65000, 600, 64990, 537, 0}, {65000, 500, 64990, 500, 10},
+    };
+    for (const Case& c : aCases) {
+        for (int nForm = 0; nForm < 3; ++nForm) {
+            if (nForm == 2 && c.nInsert != 1) continue;
+            String s = Pattern(c.nLen);
+            String aIns = Pattern(c.nInsert, 'A');
+            if (nForm == 0) s.Insert(aIns, 0, STRING_LEN, c.nPos);
+            if (nForm == 1) s.Insert(aIns.GetBuffer(), c.nPos);
+            if (nForm == 2) s.Insert('A', c.nPos);
+            SCOPED_TRACE(testing::Message() << c.nLen << "+" << c.nInsert << "@" << c.nPos
+                                            << " form " << nForm);
+            ASSERT_EQ(s.Len(), c.nPos + c.nWantIns + c.nWantTail);
+            ExpectPattern(s, 0, c.nPos, 0);
+            ExpectPattern(s, 0, c.nWantIns, c.nPos, 'A');
+            ExpectPattern(s, c.nPos, c.nWantTail, c.nPos + c.nWantIns);
+            EXPECT_EQ(s.GetBuffer()[s.Len()], 0);
+        }
+    }
+}
+
+TEST(StringLimits, ReplaceCutsTheNewText) {
+    String s = Pattern(65520);
+    s.Replace(10, 2, Pattern(20, 'A'));  // 65518 old characters leave room for 9
+    EXPECT_EQ(s.Len(), STRING_MAXLEN);
+    ExpectPattern(s, 0, 10, 0);
+    ExpectPattern(s, 0, 9, 10, 'A');
+    ExpectPattern(s, 12, 65508, 19);
+
+    String t = Pattern(STRING_MAXLEN);
+    const StringData* p = t.GetData();
+    t.Replace(5, 0, String("X"));  // nothing of it fits
+    EXPECT_EQ(t.GetData(), p);
+    EXPECT_EQ(t.Len(), STRING_MAXLEN);
+    t.Replace(STRING_MAXLEN, 1, String("X"));  // at the end: appends, which is full
+    EXPECT_EQ(t.Len(), STRING_MAXLEN);
+}
+
+// ---- Editing ---------------------------------------------------------------------------------
+
+TEST(StringEdit, InsertReplaceEraseTable) {
+    struct Case {
+        const char* pStart;
+        void (*pEdit)(String&);
+        const char* pExpected;
+    };
+    const Case aCases[] = {
+        {"abc", [](String& s) { s.Insert(String("xyz"), 1, 1, 1); }, "aybc"},
+        {"abc", [](String& s) { s.Insert(String("xyz"), 1, STRING_LEN, 9); }, "abcyz"},
+        {"abc", [](String& s) { s.Insert(String("xyz"), 3, 2, 0); }, "abc"},
+        {"abc", [](String& s) { s.Insert(String("xyz"), 0, 0, 0); }, "abc"},
+        {"abc", [](String& s) { s.Insert("", 1); }, "abc"},
+        {"abc", [](String& s) { s.Insert(static_cast<const char*>(nullptr), 1); }, "abc"},
+        {"abc", [](String& s) { s.Insert('\0', 1); }, "abc"},
+        {"abc", [](String& s) { s.Insert('-', 99); }, "abc-"},
+        {"abc", [](String& s) { s.Insert("12", 0); }, "12abc"},
+        {"", [](String& s) { s.Insert("12", 5); }, "12"},
+        {"abc", [](String& s) { s.Replace(String("XYZW"), 1); }, "aXY"},
+        {"abc", [](String& s) { s.Replace(String("X"), 3); }, "abc"},
+        {"abc", [](String& s) { s.Replace(String(), 0); }, "abc"},
+        {"abc", [](String& s) { s.Replace(2, 3, String("xyz")); }, "abxyz"},
+        {"abc", [](String& s) { s.Replace(1, 1, String("Q")); }, "aQc"},
+        {"abc", [](String& s) { s.Replace(3, 5, String("de")); }, "abcde"},
+        {"abc", [](String& s) { s.Replace(9, 0, String("de")); }, "abcde"},
+        {"abc", [](String& s) { s.Replace(0, 3, String("new")); }, "new"},
+        {"abc", [](String& s) { s.Replace(0, STRING_LEN, String()); }, ""},
+        {"abc", [](String& s) { s.Replace(1, 0, String("--")); }, "a--bc"},
+        {"abc", [](String& s) { s.Replace(1, 9, String()); }, "a"},
+        {"abc", [](String& s) { s.Replace(1, 0, String()); }, "abc"},
+        {"abcdef", [](String& s) { s.Replace(1, 4, String("Z")); }, "aZf"},
+        {"abcdef", [](String& s) { s.Erase(3, STRING_LEN); }, "abc"},
+        {"abcdef", [](String& s) { s.Erase(2, 2); }, "abef"},
+        {"abcdef", [](String& s) { s.Erase(6, 2); }, "abcdef"},
+        {"abcdef", [](String& s) { s.Erase(2, 0); }, "abcdef"},
+        {"abcd", [](String& s) { s.Fill(2, '*'); }, "**cd"},
+        {"ab", [](String& s) { s.Fill(6, '*'); }, "******"},
+        {"ab", [](String& s) { s.Fill(0, '*'); }, "ab"},
+        {"ab", [](String& s) { s.Expand(6, '*'); }, "ab****"},
+        {"abcdef", [](String& s) { s.Expand(3, '*'); }, "abcdef"},
+        {"xxabxx", [](String& s) { s.EraseLeadingChars('x'); }, "abxx"},
+        {"xxabxx", [](String& s) { s.EraseTrailingChars('x'); }, "xxab"},
+        {"xxxx", [](String& s) { s.EraseTrailingChars('x'); }, ""},
+        {"  a b ", [](String& s) { s.EraseLeadingChars(); }, "a b "},
+        {"xaxbxx", [](String& s) { s.EraseAllChars('x'); }, "ab"},
+        {"abc", [](String& s) { s.Reverse(); }, "cba"},
+        {"a", [](String& s) { s.Reverse(); }, "a"},
+        {" 1 2 ", [](String& s) { s.SpaceToZero(); }, "01020"},
+    };
+    for (const Case& c : aCases) {
+        String s(c.pStart);
+        c.pEdit(s);
+        EXPECT_EQ(Text(s), c.pExpected) << c.pStart << " -> " << c.pExpected;
+        EXPECT_EQ(std::strlen(s.GetBuffer()), s.Len()) << c.pExpected;
+    }
+}
+
+TEST(StringEdit, ReplaceWholeSharesAndCutReturnsThePart) {
+    String a("abc");
+    String b("new text");
+    a.Replace(0, 3, b);
+    EXPECT_EQ(a.GetData(), b.GetData());
+
+    String c("head:tail");
+    String aCut = c.Cut(0, 5);
+    EXPECT_EQ(Text(aCut), "head:");
+    EXPECT_EQ(Text(c), "tail");
+
+    String d("abc");
+    EXPECT_EQ(Text(d.Copy(1)), "bc");
+    EXPECT_EQ(Text(d.Copy(1, 1)), "b");
+    EXPECT_EQ(Text(String(d, 1, 99)), "bc");
+}
+
+TEST(StringEdit, AssignmentReusesASoleExactBlockOfTheSameLength) {
+    String s("abcd");
+    const StringData* p = s.GetData();
+    s = "wxyz";
+    EXPECT_EQ(s.GetData(), p);
+    EXPECT_EQ(Text(s), "wxyz");
+    s = "longer";
+    EXPECT_EQ(Text(s), "longer");
+    s = "";
+    EXPECT_TRUE(IsStaticEmpty(s));
+    s = static_cast<const char*>(nullptr);
+    EXPECT_TRUE(IsStaticEmpty(s));
+}
+
+// Arguments that point into the string's own block, with one handle and with two.
+TEST(StringEdit, ArgumentsInsideTheOwnBlock) {
+    for (int nShared = 0; nShared < 2; ++nShared) {
+        SCOPED_TRACE(nShared ? "shared block" : "sole block");
+        auto Make = [&](const char* p) { return String(p); };
+        String aKeep;
+        auto Check = [&](String& s, void (*pEdit)(String&), const char* pWant) {
+            std::string aBefore = Text(s);
+            if (nShared) aKeep = s;
+            pEdit(s);
+            EXPECT_EQ(Text(s), pWant);
+            if (nShared) {
+                EXPECT_EQ(Text(aKeep), aBefore);
+            }
+        };
+        String s1 = Make("abc");
+        Check(s1, [](String& s) { s += s; }, "abcabc");
+        String s2 = Make("abc");
+        Check(s2, [](String& s) { s += s.GetBuffer() + 1; }, "abcbc");
+        String s3 = Make("abcdef");
+        Check(s3, [](String& s) { s = s.GetBuffer() + 2; }, "cdef");
+        String s4 = Make("abcdef");
+        Check(s4, [](String& s) { s = s.GetBuffer() + 3 - 3; }, "abcdef");
+        String s5 = Make("abc");
+        Check(s5, [](String& s) { s.Insert(s, 0, STRING_LEN, 1); }, "aabcbc");
+        String s6 = Make("abc");
+        Check(s6, [](String& s) { s.Insert(s.GetBuffer(), 3); }, "abcabc");
+        String s7 = Make("abc");
+        Check(s7, [](String& s) { s.Replace(1, 1, s); }, "aabcc");
+        String s8 = Make("abcd");
+        Check(s8, [](String& s) { s.Replace(s, 2); }, "abab");
+        String s9 = Make("abcd");
+        Check(s9, [](String& s) { s.Replace(0, 4, s); }, "abcd");
+        String s10 = Make("abc");
+        Check(s10, [](String& s) { s = s + s; }, "abcabc");
+        String s11 = Make("abcdefgh");
+        Check(s11, [](String& s) { s.Insert(s.GetBuffer() + 4, 2); }, "abefghcdefgh");
+        String s12 = Make("abc");
+        Check(s12, [](String& s) { s = s; }, "abc");
+        String s13 = Make("xyz");
+        Check(s13, [](String& s) { s += String(s.GetBuffer(), 2); }, "xyzxy");
+    }
+}
+
+// ---- Case and character classes --------------------------------------------------------------
+
+TEST(StringClasses, AsciiOnly) {
+    struct Case {
+        const char* p;
+        BOOL bLower, bAlpha, bNumeric, bAlNum;
+        const char* pLower;
+        const char* pUpper;
+    };
+    const Case aCases[] = {
+        {"", TRUE, TRUE, TRUE, TRUE, "", ""},
+        {"abc", TRUE, TRUE, FALSE, TRUE, "abc", "ABC"},
+        {"aBc", FALSE, TRUE, FALSE, TRUE, "abc", "ABC"},
+        {"123", TRUE, FALSE, TRUE, TRUE, "123", "123"},
+        {"a1Z", FALSE, FALSE, FALSE, TRUE, "a1z", "A1Z"},
+        {"a b", TRUE, FALSE, FALSE, FALSE, "a b", "A B"},
+        {"\xC4\xE4@[`{", TRUE, FALSE, FALSE, FALSE, "\xC4\xE4@[`{", "\xC4\xE4@[`{"},
+        {"AZ", FALSE, TRUE, FALSE, TRUE, "az", "AZ"},
+    };
+    for (const Case& c : aCases) {
+        String s(c.p);
+        EXPECT_EQ(s.IsLower(), c.bLower) << c.p;
+        EXPECT_EQ(s.IsAlpha(), c.bAlpha) << c.p;
+        EXPECT_EQ(s.IsNumeric(), c.bNumeric) << c.p;
+        EXPECT_EQ(s.IsAlphaNumeric(), c.bAlNum) << c.p;
+        EXPECT_EQ(Text(s.Lower()), c.pLower);
+        EXPECT_EQ(Text(s.Upper()), c.pUpper);
+    }
+    // Classes stop at the first zero byte.
+    String z("12\0ab", 5);
+    EXPECT_TRUE(z.IsNumeric());
+    z.ToUpper();
+    EXPECT_EQ(Text(z), std::string("12\0ab", 5));
+}
+
+TEST(StringClasses, IsPrintable) {
+    for (int n = 0; n < 256; ++n) {
+        char c = static_cast<char>(n);
+        bool bBase = n >= 32 && n != 127;
+        EXPECT_EQ(String::IsPrintable(c, 1), bBase) << n;
+        EXPECT_EQ(String::IsPrintable(c, TEXTENCODING_ISO_8859_1), bBase) << n;
+        EXPECT_EQ(String::IsPrintable(c, 2), bBase || (n >= 17 && n <= 20)) << n;
+        for (TextEncoding e = 3; e <= 8; ++e)
+            EXPECT_EQ(String::IsPrintable(c, e), bBase || n == 20 || n == 21) << n;
+    }
+}
+
+// ---- Comparison --------------------------------------------------------------------------------
+
+TEST(StringCompare, ResultSaysWhereTheArgumentLies) {
+    struct Case {
+        const char* pThis;
+        const char* pArg;
+        USHORT nLen;
+        StringCompare eCompare;
+        StringCompare eICompare;
+    };
+    const Case aCases[] = {
+        {"abc", "abd", STRING_LEN, COMPARE_GREATER, COMPARE_GREATER},
+        {"abd", "abc", STRING_LEN, COMPARE_LESS, COMPARE_LESS},
+        {"abc", "ABC", STRING_LEN, COMPARE_LESS, COMPARE_EQUAL},
+        {"abY", "abX", 2, COMPARE_EQUAL, COMPARE_EQUAL},
+        {"abY", "abX", 3, COMPARE_LESS, COMPARE_LESS},
+        {"ab", "abc", STRING_LEN, COMPARE_GREATER, COMPARE_GREATER},
+        {"ab", "abc", 2, COMPARE_EQUAL, COMPARE_EQUAL},
+        {"abc", "", STRING_LEN, COMPARE_LESS, COMPARE_LESS},
+        {"", "", STRING_LEN, COMPARE_EQUAL, COMPARE_EQUAL},
+        {"x", "Y", 0, COMPARE_EQUAL, COMPARE_EQUAL},
+        {"aBcD", "AbCe", STRING_LEN, COMPARE_LESS, COMPARE_GREATER},
+        {"aBcD", "AbCe", 3, COMPARE_LESS, COMPARE_EQUAL},
+        // Compare orders bytes as unsigned, ICompare as signed.
+        {"\x80", "a", STRING_LEN, COMPARE_LESS, COMPARE_GREATER},
+        {"[", "a", STRING_LEN, COMPARE_GREATER, COMPARE_GREATER},
+        {"[", "A", STRING_LEN, COMPARE_LESS, COMPARE_GREATER},
+    };
+    for (const Case& c : aCases) {
+        String s(c.pThis);
+        SCOPED_TRACE(testing::Message() << c.pThis << " vs " << c.pArg << " n " << c.nLen);
+        EXPECT_EQ(s.Compare(c.pArg, c.nLen), c.eCompare);
+        EXPECT_EQ(s.Compare(String(c.pArg), c.nLen), c.eCompare);
+        EXPECT_EQ(s.ICompare(c.pArg, c.nLen), c.eICompare);
+        EXPECT_EQ(s.ICompare(String(c.pArg), c.nLen), c.eICompare);
+    }
+}
+
+TEST(StringCompare, RkstricmpAgainstCLibrary) {
+    // Against strcmp on lower-cased signed bytes.
+    const char* aTexts[] = {"", "a", "A", "abc", "ABD", "ab", "\x80", "\xFF", "zZ", "Zz", "[", "_"};
+    for (const char* a : aTexts)
+        for (const char* b : aTexts) {
+            int n = rkstricmp(a, b);
+            std::string x(a), y(b);
+            for (auto& ch : x) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (auto& ch : y) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            size_t i = 0;
+            while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+            int nWant = static_cast<signed char>(i < x.size() ? x[i] : 0) -
+                        static_cast<signed char>(i < y.size() ? y[i] : 0);
+            EXPECT_EQ(n, nWant) << a << " " << b;
+        }
+}
+
+TEST(StringCompare, Operators) {
+    String a("abc"), b("abc"), c("abd"), d(a);
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a != b);
+    EXPECT_TRUE(a == d);
+    EXPECT_TRUE(a != c);
+    EXPECT_TRUE(a == "abc");
+    EXPECT_TRUE("abc" == a);
+    EXPECT_TRUE(a != "ab");
+    EXPECT_TRUE(a < c);
+    EXPECT_TRUE(c > a);
+    EXPECT_FALSE(a < d);
+    EXPECT_FALSE(a > d);
+    EXPECT_FALSE(a < b);
+    EXPECT_TRUE(a < "b");
+    EXPECT_FALSE(a < "abc");
+    EXPECT_TRUE(String("\x80") > String("a"));
+    EXPECT_TRUE(String() == "");
+    EXPECT_TRUE(String() == static_cast<const char*>(nullptr));
+    // Equal lengths compare up to the first zero byte; different lengths never equal.
+    EXPECT_TRUE(String("ab\0x", 4) == String("ab\0y", 4));
+    EXPECT_FALSE(String("ab\0x", 4) == String("ab"));
+    EXPECT_TRUE(String("ab\0x", 4) == "ab");
+
+    String s("mixed");
+    std::string aConcat = Text(s + "-" + String("a") + String('b') + String(5));
+    EXPECT_EQ(aConcat, "mixed-ab5");
+    EXPECT_EQ(Text("pre" + s), "premixed");
+}
+
+// ---- Buffer access ---------------------------------------------------------------------------
+
+TEST(StringBuffer, AllocWriteRelease) {
+    String s("old");
+    char* p = s.AllocBuffer(20);
+    EXPECT_EQ(s.Len(), 20);
+    EXPECT_EQ(p[20], 0);
+    std::memcpy(p, "hello", 6);
+    const StringData* pBig = s.GetData();
+    s.ReleaseBufferAccess(STRING_LEN);
+    EXPECT_EQ(Text(s), "hello");
+    EXPECT_NE(s.GetData(), pBig);  // shrunk by more than 8: new exact block
+    EXPECT_EQ(RefWord(s), 1);
+
+    EXPECT_EQ(String().AllocBuffer(0), String::GetEmptyData()->maStr);
+}
+
+TEST(StringBuffer, ReleaseAlwaysTerminates) {
+    struct Case {
+        USHORT nAlloc;
+        const char* pWrite;  // written without a zero byte
+        USHORT nRelease;
+        const char* pWant;
+        bool bSameBlock;
+    };
+    const Case aCases[] = {
+        {10, "abcdefghij", 4, "abcd", true},     {10, "abcdefghij", 1, "a", false},
+        {10, "abcdefghij", 10, "abcdefghij", true}, {10, "abc", 0, "", false},
+        {10, "abcdefghij", 2, "ab", true},       {12, "abcdefghijkl", 3, "abc", false},
+    };
+    for (const Case& c : aCases) {
+        String s;
+        char* p = s.AllocBuffer(c.nAlloc);
+        std::memset(p, '#', c.nAlloc);
+        std::memcpy(p, c.pWrite, std::strlen(c.pWrite));
+        const StringData* pBlock = s.GetData();
+        s.ReleaseBufferAccess(c.nRelease);
+        EXPECT_EQ(Text(s), c.pWant);
+        EXPECT_EQ(std::strlen(s.GetBuffer()), s.Len()) << c.pWant;
+        EXPECT_EQ(s.GetData() == pBlock, c.bSameBlock) << c.pWant;
+        if (!*c.pWant) {
+            EXPECT_TRUE(IsStaticEmpty(s));
+        }
+        EXPECT_EQ(String(c.pWant) == s, TRUE);
+    }
+}
+
+TEST(StringBuffer, AccessGivesAPrivateBlock) {
+    String a("shared");
+    String b(a);
+    char* p = b.GetBufferAccess();
+    p[0] = 'S';
+    b.ReleaseBufferAccess();
+    EXPECT_EQ(Text(a), "shared");
+    EXPECT_EQ(Text(b), "Shared");
+    EXPECT_EQ(String().GetBufferAccess(), String::GetEmptyData()->maStr);
+
+    // A length set without access still leaves the other handles alone.
+    String c(a);
+    c.ReleaseBufferAccess(3);
+    EXPECT_EQ(Text(a), "shared");
+    EXPECT_EQ(Text(c), "sha");
+}
+
+// ---- Numbers ----------------------------------------------------------------------------------
+
+TEST(StringNumbers, DecimalTextAgainstPrintf) {
+    const long long aSigned[] = {0, -1, 1, 9, 10, -10, 99, 100, 32767, -32768, 65535,
+                                 2147483647LL, -2147483647LL - 1, 123456789, -987654321};
+    for (long long v : aSigned) {
+        char aWant[32];
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            std::snprintf(aWant, sizeof aWant, "%d", static_cast<int>(v));
+            EXPECT_EQ(Text(String(static_cast<LONG>(v))), aWant);
+            EXPECT_EQ(Text(String(static_cast<long>(v))), aWant);
+            String t("x");
+            t += static_cast<LONG>(v);
+            EXPECT_EQ(Text(t), std::string("x") + aWant);
+        }
+        if (v >= SHRT_MIN && v <= SHRT_MAX) {
+            std::snprintf(aWant, sizeof aWant, "%d", static_cast<int>(v));
+            EXPECT_EQ(Text(String(static_cast<short>(v))), aWant);
+            String t;
+            t += static_cast<short>(v);
+            EXPECT_EQ(Text(t), aWant);
+        }
+    }
+    const unsigned long long aUnsigned[] = {0, 1, 9, 10, 65535, 65536, 2147483648ULL,
+                                            4294967295ULL, 1000000000};
+    for (unsigned long long v : aUnsigned) {
+        char aWant[32];
+        std::snprintf(aWant, sizeof aWant, "%u", static_cast<unsigned>(v));
+        EXPECT_EQ(Text(String(static_cast<ULONG>(v))), aWant);
+        EXPECT_EQ(Text(String(static_cast<unsigned long>(v))), aWant);
+        String t;
+        t += static_cast<ULONG>(v);
+        EXPECT_EQ(Text(t), aWant);
+        if (v <= 65535) {
+            EXPECT_EQ(Text(String(static_cast<USHORT>(v))), aWant);
+            String u;
+            u += static_cast<USHORT>(v);
+            EXPECT_EQ(Text(u), aWant);
+        }
+    }
+    // Characters stay characters; native long arguments narrow to 32 bits.
+    EXPECT_EQ(Text(String('7')), "7");
+    EXPECT_EQ(Text(String(static_cast<unsigned char>('A'))), "A");
+    EXPECT_EQ(Text(String(static_cast<USHORT>(65))), "65");
+    EXPECT_EQ(Text(String(0x100000005L)), "5");
+    EXPECT_EQ(Text(String(0x1FFFFFFFFUL)), "4294967295");
+}
+
+TEST(StringNumbers, TextToNumberAtTheLimits) {
+    struct Case {
+        const char* p;
+        int nInt;      // operator int and operator long
+        short nShort;
+        USHORT nUShort;
+        ULONG nULong;
+    };
+    const Case aCases[] = {
+        {"0", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+        {"abc", 0, 0, 0, 0},
+        {" -12", -12, -12, 0, 0},
+        {"+7", 7, 7, 0, 0},
+        {"-1", -1, -1, 0, 0},
+        {"12ab", 12, 12, 12, 12},
+        {"70000", 70000, 4464, 4464, 70000},
+        {"65535", 65535, -1, 65535, 65535},
+        {"65536", 65536, 0, 0, 65536},
+        {"32768", 32768, -32768, 32768, 32768},
+        {"2147483647", 2147483647, -1, 65535, 2147483647u},
+        {"2147483648", 2147483647, -1, 0, 2147483648u},
+        {"-2147483648", INT32_MIN, 0, 0, 0},
+        {"-2147483649", INT32_MIN, 0, 0, 0},
+        {"4294967295", 2147483647, -1, 65535, 4294967295u},
+        {"4294967296", 2147483647, -1, 0, 0},
+        // Digit forms wrap: 10^23 - 1 modulo 2^16 and 2^32 (python3).
+        {"99999999999999999999999", 2147483647, -1, 65535, 4135583743u},
+        {"\t\n 42", 42, 42, 0, 0},
+    };
+    for (const Case& c : aCases) {
+        String s(c.p);
+        SCOPED_TRACE(c.p);
+        EXPECT_EQ(static_cast<int>(s), c.nInt);
+        EXPECT_EQ(static_cast<long>(s), c.nInt);
+        EXPECT_EQ(static_cast<short>(s), c.nShort);
+        EXPECT_EQ(static_cast<unsigned short>(s), c.nUShort);
+        EXPECT_EQ(static_cast<unsigned long>(s), c.nULong);
+    }
+    // The text up to the first zero byte only.
+    EXPECT_EQ(static_cast<int>(String("12\0" "34", 5)), 12);
+}
+
+TEST(StringNumbers, ConversionsOnSeveralThreads) {
+    std::vector<std::thread> aThreads;
+    std::vector<int> aBad(4, 0);
+    for (int t = 0; t < 4; ++t)
+        aThreads.emplace_back([t, &aBad] {
+            for (LONG i = 0; i < 20000; ++i) {
+                LONG n = (t + 1) * 100000 + i;
+                String s(n);
+                String u("=");
+                u += n;
+                if (static_cast<int>(s) != n || static_cast<int>(String(u.GetBuffer() + 1)) != n)
+                    ++aBad[t];
+            }
+        });
+    for (auto& t : aThreads) t.join();
+    EXPECT_EQ(aBad, std::vector<int>(4, 0));
+}
+
+}  // namespace
