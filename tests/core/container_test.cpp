@@ -268,6 +268,22 @@ TEST(ContainerIndex, NativeWidthIndices) {
     c.Insert(P(12), 1UL << 32);
     c.Insert(P(13), 1L);
     EXPECT_EQ(Entries(c), (std::vector<void*>{P(10), P(13), P(1), P(2), P(3), P(11), P(12)}));
+
+    // Beyond 32 bits nothing wraps round to a small index.
+    const unsigned long nHuge = (1UL << 32) + 1;
+    EXPECT_EQ(c.GetObject(nHuge), nullptr);
+    EXPECT_EQ(c.GetObject(-1), nullptr);
+    EXPECT_EQ(c.GetObject(1L), P(13));
+    EXPECT_EQ(c.Seek(0), P(10));
+    EXPECT_EQ(c.Seek(nHuge), nullptr);
+    EXPECT_EQ(c.Seek(-2L), nullptr);
+    EXPECT_EQ(c.Replace(P(20), nHuge), nullptr);
+    EXPECT_EQ(c.Remove(nHuge), nullptr);
+    EXPECT_EQ(c.Remove(-1), nullptr);
+    EXPECT_EQ(c.Count(), 7u);
+    EXPECT_EQ(c.GetCurPos(), 0u);
+    EXPECT_EQ(c.Replace(P(20), 1UL), P(13));
+    EXPECT_EQ(c.Remove(0), P(10));
 }
 
 TEST(ContainerCopy, DeepCopyAndComparison) {

@@ -51,7 +51,8 @@ public:
     // Inserts before the current entry; in an empty container the entry becomes the only and
     // current one.  Insertion never changes which entry is current.
     void Insert(void* p);
-    // Inserts so that p gets index nIndex; an index at or beyond Count() appends.
+    // Inserts so that p gets index nIndex; an index at or beyond Count() appends.  Here and
+    // below, an index of native width that is negative or of 2^32 or more is out of range.
     void Insert(void* p, ULONG nIndex);
     void Insert(void* p, int nIndex) { Insert(p, ImpIndex(long(nIndex))); }
     void Insert(void* p, long nIndex) { Insert(p, ImpIndex(nIndex)); }
@@ -65,10 +66,16 @@ public:
     void* Remove();
     // Removes the entry at nIndex and returns it; null for an index at or beyond Count().
     void* Remove(ULONG nIndex);
+    void* Remove(int nIndex) { return Remove(ImpIndex(long(nIndex))); }
+    void* Remove(long nIndex) { return Remove(ImpIndex(nIndex)); }
+    void* Remove(unsigned long nIndex) { return Remove(ImpIndex(nIndex)); }
     // Stores p in the current entry and returns the old one; null (nothing stored) when empty.
     void* Replace(void* p);
     // Stores p at nIndex and returns the old entry; null (nothing stored) when out of range.
     void* Replace(void* p, ULONG nIndex);
+    void* Replace(void* p, int nIndex) { return Replace(p, ImpIndex(long(nIndex))); }
+    void* Replace(void* p, long nIndex) { return Replace(p, ImpIndex(nIndex)); }
+    void* Replace(void* p, unsigned long nIndex) { return Replace(p, ImpIndex(nIndex)); }
 
     // Truncates to nNewSize entries or appends null entries up to it; 0 clears.  When the
     // current entry goes, the new last entry becomes current.
@@ -85,12 +92,18 @@ public:
     ULONG GetCurPos() const;
     // The entry at nIndex; null for an index at or beyond Count().
     void* GetObject(ULONG nIndex) const;
+    void* GetObject(int nIndex) const { return GetObject(ImpIndex(long(nIndex))); }
+    void* GetObject(long nIndex) const { return GetObject(ImpIndex(nIndex)); }
+    void* GetObject(unsigned long nIndex) const { return GetObject(ImpIndex(nIndex)); }
     // The index of the first entry equal to p; CONTAINER_ENTRY_NOTFOUND when absent.
     ULONG GetPos(const void* p) const;
 
     // Makes nIndex current and returns its entry; for an index at or beyond Count() returns
     // null and leaves the position.
     void* Seek(ULONG nIndex);
+    void* Seek(int nIndex) { return Seek(ImpIndex(long(nIndex))); }
+    void* Seek(long nIndex) { return Seek(ImpIndex(nIndex)); }
+    void* Seek(unsigned long nIndex) { return Seek(ImpIndex(nIndex)); }
     // Make the first or last entry current and return it; null when empty.
     void* First();
     void* Last();
