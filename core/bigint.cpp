@@ -1,10 +1,11 @@
 // BigInt arithmetic.
 //
-// Every operation that is not answered by machine arithmetic on two small values works on
-// magnitudes: arrays of base-65536 digits, least significant first, at most eight long.  The
-// result goes back through BigInt_Impl::SetMagnitude, which trims leading zeros and returns the
-// value to the small form when it fits, so the large form is never 0 and never holds a value
-// that the machine word could.
+// Every operation that is not answered by machine arithmetic on two small values works on the
+// magnitude and the sign.  Addition, subtraction, comparison of magnitudes and multiplication
+// take the eight base-65536 digits as two 64-bit words; division works digit by digit, by one
+// digit directly and otherwise by normalising long division.  Results go back through
+// BigInt_Impl, which returns a value to the small form when it fits, so the large form is never
+// 0 and never holds a value that the machine word could.
 #include <quarn/core/bigint.hpp>
 
 #include "core/bigint_impl.hpp"
@@ -28,49 +29,55 @@ int CompareMag(const USHORT* pA, int nA, const USHORT* pB, int nB) {
     return 0;
 }
 
-// pOut = pA + pB; a carry out of the top digit is dropped.  pOut may be pA.
-int AddMag(const USHORT* pA, int nA, const USHORT* pB, int nB, USHORT* pOut) {
-    int n = nA > nB ? nA : nB;
-    U32 nCarry = 0;
-    for (int i = 0; i < n; ++i) {
-        U32 t = (i < nA ? pA[i] : 0u) + (i < nB ? pB[i] : 0u) + nCarry;
-        pOut[i] = USHORT(t);
-        nCarry = t >> 16;
-    }
-    if (nCarry && n < MAXDIGITS) pOut[n++] = USHORT(nCarry);
-    return n;
+// Add, subtract and multiply work on the magnitude as two 64-bit words, or four 32-bit
+// ones, built from the digits: a carry chain over eight 16-bit digits costs more than the
+// arithmetic itself.
+struct Wide {
+    U64 nLow, nHigh;
+};
+
+Wide GetWide(const BigInt& r, bool& rNeg) {
+    Wide w;
+    rNeg = BigInt_Impl::GetWords(r, w.nLow, w.nHigh);
+    return w;
 }
 
-// pOut = pA - pB for pA >= pB.  pOut may be pA.
-int SubMag(const USHORT* pA, int nA, const USHORT* pB, int nB, USHORT* pOut) {
-    U32 nBorrow = 0;
-    for (int i = 0; i < nA; ++i) {
-        U32 nSub = (i < nB ? pB[i] : 0u) + nBorrow;
-        U32 nDigit = pA[i];
-        nBorrow = nDigit < nSub;
-        pOut[i] = USHORT(nDigit + (nBorrow << 16) - nSub);
-    }
-    return nA;
+// a + b; a carry out of the top digit is dropped.
+Wide AddMag(const Wide& a, const Wide& b) {
+    Wide r;
+    r.nLow = a.nLow + b.nLow;
+    r.nHigh = a.nHigh + b.nHigh + (r.nLow < a.nLow);
+    return r;
 }
 
-// Schoolbook product, cut to the low eight digits.  pOut must not overlap the operands.
-int MulMag(const USHORT* pA, int nA, const USHORT* pB, int nB, USHORT* pOut) {
-    int n = nA + nB > MAXDIGITS ? MAXDIGITS : nA + nB;
-    U32 aW[MAXDIGITS] = {};
-    for (int i = 0; i < nA && i < n; ++i) {
-        U32 nCarry = 0;
-        U32 nFactor = pA[i];
-        int j = 0;
-        for (; j < nB && i + j < n; ++j) {
-            // At most 0xFFFF * 0xFFFF + 2 * 0xFFFF, which fits 32 bits.
-            U32 t = nFactor * pB[j] + aW[i + j] + nCarry;
-            aW[i + j] = t & 0xFFFF;
-            nCarry = t >> 16;
+// a - b for a >= b.
+Wide SubMag(const Wide& a, const Wide& b) {
+    Wide r;
+    r.nLow = a.nLow - b.nLow;
+    r.nHigh = a.nHigh - b.nHigh - (a.nLow < b.nLow);
+    return r;
+}
+
+bool LessMag(const Wide& a, const Wide& b) {
+    return a.nHigh != b.nHigh ? a.nHigh < b.nHigh : a.nLow < b.nLow;
+}
+
+// Schoolbook product of two-digit limbs, cut to the low 128 bits.
+Wide MulMag(const Wide& a, const Wide& b) {
+    const U64 aA[4] = {a.nLow & 0xFFFFFFFF, a.nLow >> 32, a.nHigh & 0xFFFFFFFF, a.nHigh >> 32};
+    const U64 aB[4] = {b.nLow & 0xFFFFFFFF, b.nLow >> 32, b.nHigh & 0xFFFFFFFF, b.nHigh >> 32};
+    U64 aW[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (aA[i] == 0) continue;
+        U64 nCarry = 0;
+        for (int j = 0; i + j < 4; ++j) {
+            // At most (2^32 - 1)^2 + 2 * (2^32 - 1), which fits 64 bits.
+            U64 t = aA[i] * aB[j] + aW[i + j] + nCarry;
+            aW[i + j] = t & 0xFFFFFFFF;
+            nCarry = t >> 32;
         }
-        if (i + j < n) aW[i + j] = nCarry;
     }
-    for (int i = 0; i < n; ++i) pOut[i] = USHORT(aW[i]);
-    return n;
+    return Wide{aW[0] | aW[1] << 32, aW[2] | aW[3] << 32};
 }
 
 // Divides pA in place by one digit and returns the remainder.
@@ -153,71 +160,59 @@ void LongDivMag(const USHORT* pU, int nU, const USHORT* pV, int nV, USHORT* pQ, 
     rQLen = nU - nV + 1;
 
     // The remainder is the low part of the dividend, divided back by the normalisation factor.
-    DivMagByDigit(aU, nV, nNorm);
-    std::memcpy(pR, aU, nV * sizeof(USHORT));
-    rRLen = nV;
+    if (pR) {
+        DivMagByDigit(aU, nV, nNorm);
+        std::memcpy(pR, aU, nV * sizeof(USHORT));
+        rRLen = nV;
+    }
 }
 
-// Quotient and remainder of two magnitudes; the divisor is not 0.
+// Quotient and remainder of two magnitudes; the divisor is not 0.  Without pR only the
+// quotient is made.
 void DivMag(const USHORT* pU, int nU, const USHORT* pV, int nV, USHORT* pQ, int& rQLen,
             USHORT* pR, int& rRLen) {
     if (nV == 1) {
         std::memcpy(pQ, pU, nU * sizeof(USHORT));
         rQLen = nU;
-        pR[0] = USHORT(DivMagByDigit(pQ, nU, pV[0]));
+        USHORT nRem = USHORT(DivMagByDigit(pQ, nU, pV[0]));
+        if (pR) pR[0] = nRem;
         rRLen = 1;
     } else if (CompareMag(pU, nU, pV, nV) < 0) {
         pQ[0] = 0;
         rQLen = 1;
-        std::memcpy(pR, pU, nU * sizeof(USHORT));
+        if (pR) std::memcpy(pR, pU, nU * sizeof(USHORT));
         rRLen = nU;
     } else {
         LongDivMag(pU, nU, pV, nV, pQ, rQLen, pR, rRLen);
     }
 }
 
-void SetLong(BigInt& r, LONG n) {
-    USHORT aDigits[2];
-    bool bNeg = n < 0;
-    U32 nMag = bNeg ? 0u - U32(n) : U32(n);
-    aDigits[0] = USHORT(nMag);
-    aDigits[1] = USHORT(nMag >> 16);
-    BigInt_Impl::SetMagnitude(r, aDigits, 2, bNeg);
-}
-
-// Stores a value of at most 64 bits (the result of machine arithmetic on two small values).
+// Stores a value of at most 64 bits (machine arithmetic on small values).
 void SetWide(BigInt& r, INT64 n) {
     bool bNeg = n < 0;
-    U64 nMag = bNeg ? 0u - U64(n) : U64(n);
-    USHORT aDigits[4];
-    for (int i = 0; i < 4; ++i) aDigits[i] = USHORT(nMag >> (16 * i));
-    BigInt_Impl::SetMagnitude(r, aDigits, 4, bNeg);
+    BigInt_Impl::SetWords(r, bNeg ? 0u - U64(n) : U64(n), 0, bNeg);
 }
 
 // r += v (bSubtract: r -= v) on sign and magnitude.
 void AddSigned(BigInt& r, const BigInt& v, bool bSubtract) {
-    USHORT aA[MAXDIGITS], aB[MAXDIGITS];
     bool bNegA, bNegB;
-    int nA = BigInt_Impl::GetMagnitude(r, aA, bNegA);
-    int nB = BigInt_Impl::GetMagnitude(v, aB, bNegB);
+    const Wide a = GetWide(r, bNegA);
+    const Wide b = GetWide(v, bNegB);
     if (bSubtract) bNegB = !bNegB;
 
-    USHORT aOut[MAXDIGITS];
+    bool bNeg;
+    Wide aSum;
     if (bNegA == bNegB) {
-        int n = AddMag(aA, nA, aB, nB, aOut);
-        BigInt_Impl::SetMagnitude(r, aOut, n, bNegA);
-        return;
-    }
-    int nCmp = CompareMag(aA, nA, aB, nB);
-    if (nCmp == 0) {
-        BigInt_Impl::SetMagnitude(r, aOut, 0, false);
-    } else if (nCmp > 0) {
-        int n = SubMag(aA, nA, aB, nB, aOut);
-        BigInt_Impl::SetMagnitude(r, aOut, n, bNegA);
+        aSum = AddMag(a, b);
+        bNeg = bNegA;
+    } else if (!LessMag(a, b)) {
+        aSum = SubMag(a, b);
+        bNeg = bNegA;
     } else {
-        int n = SubMag(aB, nB, aA, nA, aOut);
-        BigInt_Impl::SetMagnitude(r, aOut, n, bNegB);
+        aSum = SubMag(b, a);
+        bNeg = bNegB;
     }
+    BigInt_Impl::SetWords(r, aSum.nLow, aSum.nHigh, bNeg);
 }
 
 // Quotient and remainder of rDividend / rDivisor into the optional outputs; FALSE (and nothing
@@ -228,18 +223,18 @@ bool DivideSigned(const BigInt& rDividend, const BigInt& rDivisor, BigInt* pQuot
         // Both small, so neither is -2^31 and the machine division cannot overflow.
         LONG nU = LONG(rDividend), nV = LONG(rDivisor);
         LONG nQ = nU / nV, nR = nU % nV;
-        if (pQuot) SetLong(*pQuot, nQ);
-        if (pRem) SetLong(*pRem, nR);
+        if (pQuot) SetWide(*pQuot, nQ);
+        if (pRem) SetWide(*pRem, nR);
         return true;
     }
-    USHORT aU[MAXDIGITS], aV[MAXDIGITS], aQ[MAXDIGITS], aR[MAXDIGITS];
+    USHORT aU[MAXDIGITS], aV[MAXDIGITS], aQ[MAXDIGITS] = {}, aR[MAXDIGITS] = {};
     bool bNegU, bNegV;
     int nU = BigInt_Impl::GetMagnitude(rDividend, aU, bNegU);
     int nV = BigInt_Impl::GetMagnitude(rDivisor, aV, bNegV);
     int nQ, nR;
-    DivMag(aU, nU, aV, nV, aQ, nQ, aR, nR);
-    if (pQuot) BigInt_Impl::SetMagnitude(*pQuot, aQ, nQ, bNegU != bNegV);
-    if (pRem) BigInt_Impl::SetMagnitude(*pRem, aR, nR, bNegU);
+    DivMag(aU, nU, aV, nV, aQ, nQ, pRem ? aR : nullptr, nR);
+    if (pQuot) BigInt_Impl::StoreMagnitude(*pQuot, aQ, bNegU != bNegV);
+    if (pRem) BigInt_Impl::StoreMagnitude(*pRem, aR, bNegU);
     return true;
 }
 
@@ -274,38 +269,6 @@ int MulAddSmall(USHORT* pDigits, int n, U32 nFactor, U32 nAdd) {
 }
 
 }  // namespace
-
-void BigInt_Impl::SetMagnitude(BigInt& r, const USHORT* pDigits, int nLen, bool bNeg) {
-    if (nLen > MAXDIGITS) nLen = MAXDIGITS;
-    while (nLen > 0 && pDigits[nLen - 1] == 0) --nLen;
-    r.bIsSet = true;
-    if (nLen <= 1 || (nLen == 2 && pDigits[1] < 0x8000)) {
-        U32 nMag = nLen == 0 ? 0u : nLen == 1 ? U32(pDigits[0]) : (U32(pDigits[1]) << 16 | pDigits[0]);
-        r.nVal = bNeg ? -LONG(nMag) : LONG(nMag);
-        r.bIsBig = false;
-        r.bIsNeg = false;
-        r.nLen = 0;
-        return;
-    }
-    std::memmove(r.nNum, pDigits, nLen * sizeof(USHORT));
-    r.nVal = 0;
-    r.bIsBig = true;
-    r.bIsNeg = bNeg;
-    r.nLen = nLen;
-}
-
-int BigInt_Impl::GetMagnitude(const BigInt& r, USHORT* pDigits, bool& rNeg) {
-    if (r.bIsBig) {
-        std::memcpy(pDigits, r.nNum, r.nLen * sizeof(USHORT));
-        rNeg = r.bIsNeg;
-        return r.nLen;
-    }
-    rNeg = r.nVal < 0;
-    U32 nMag = rNeg ? 0u - U32(r.nVal) : U32(r.nVal);
-    pDigits[0] = USHORT(nMag);
-    pDigits[1] = USHORT(nMag >> 16);
-    return pDigits[1] ? 2 : 1;
-}
 
 void BigInt_Impl::FromText(BigInt& r, const char* pStr, std::size_t nLen) {
     std::size_t i = 0;
@@ -353,18 +316,17 @@ std::size_t BigInt_Impl::ToText(const BigInt& r, char* pBuf) {
     return nOut + sizeof(aTmp) - nPos;
 }
 
-BigInt::BigInt() : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(false) {}
+BigInt::BigInt() : nNum{}, nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(false) {}
 
-BigInt::BigInt(LONG n) : nVal(n), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
-    if (n < -SMALL_MAX) SetLong(*this, n);  // -2^31 has no small form
+BigInt::BigInt(LONG n) : nNum{}, nVal(n), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+    if (n < -SMALL_MAX) SetWide(*this, n);  // -2^31 has no small form
 }
 
-BigInt::BigInt(ULONG n) : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
-    USHORT aDigits[2] = {USHORT(n), USHORT(n >> 16)};
-    BigInt_Impl::SetMagnitude(*this, aDigits, 2, false);
+BigInt::BigInt(ULONG n) : nNum{}, nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+    BigInt_Impl::SetWords(*this, n, 0, false);
 }
 
-BigInt::BigInt(double fVal) : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+BigInt::BigInt(double fVal) : nNum{}, nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
     // NaN fails the comparison and infinities have no low 128 bits to keep: both give 0.
     if (!(std::fabs(fVal) >= 1.0) || std::isinf(fVal)) return;
     bool bNeg = fVal < 0;
@@ -378,23 +340,6 @@ BigInt::BigInt(double fVal) : nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bI
     }
     if (n < MAXDIGITS) aDigits[n++] = USHORT(fMag);
     BigInt_Impl::SetMagnitude(*this, aDigits, n, bNeg);
-}
-
-BigInt::BigInt(const BigInt& r)
-    : nVal(r.nVal), bIsNeg(r.bIsNeg), bIsBig(r.bIsBig), nLen(r.nLen), bIsSet(r.bIsSet) {
-    if (bIsBig) std::memcpy(nNum, r.nNum, nLen * sizeof(USHORT));
-}
-
-BigInt& BigInt::operator=(const BigInt& r) {
-    if (this != &r) {
-        nVal = r.nVal;
-        bIsNeg = r.bIsNeg;
-        bIsBig = r.bIsBig;
-        nLen = r.nLen;
-        bIsSet = r.bIsSet;
-        if (bIsBig) std::memcpy(nNum, r.nNum, nLen * sizeof(USHORT));
-    }
-    return *this;
 }
 
 BigInt& BigInt::operator+=(const BigInt& rVal) {
@@ -418,12 +363,11 @@ BigInt& BigInt::operator*=(const BigInt& rVal) {
         SetWide(*this, INT64(nVal) * rVal.nVal);
         return *this;
     }
-    USHORT aA[MAXDIGITS], aB[MAXDIGITS], aOut[MAXDIGITS];
     bool bNegA, bNegB;
-    int nA = BigInt_Impl::GetMagnitude(*this, aA, bNegA);
-    int nB = BigInt_Impl::GetMagnitude(rVal, aB, bNegB);
-    int n = MulMag(aA, nA, aB, nB, aOut);
-    BigInt_Impl::SetMagnitude(*this, aOut, n, bNegA != bNegB);
+    const Wide a = GetWide(*this, bNegA);
+    const Wide b = GetWide(rVal, bNegB);
+    const Wide aProd = MulMag(a, b);
+    BigInt_Impl::SetWords(*this, aProd.nLow, aProd.nHigh, bNegA != bNegB);
     return *this;
 }
 

@@ -40,9 +40,9 @@ public:
     // Native long arguments, narrowed to 32 bits, so that calls with any integer pick one form.
     BigInt(long nVal) : BigInt(static_cast<LONG>(nVal)) {}
     BigInt(unsigned long nVal) : BigInt(static_cast<ULONG>(nVal)) {}
-    BigInt(const BigInt& rBigInt);
+    BigInt(const BigInt& rBigInt) = default;
 
-    BigInt& operator=(const BigInt& rBigInt);
+    BigInt& operator=(const BigInt& rBigInt) = default;
 
     BigInt& operator+=(const BigInt& rVal);
     BigInt& operator-=(const BigInt& rVal);
@@ -80,12 +80,17 @@ public:
 private:
     friend class BigInt_Impl;
 
+    // The digits come first, where a copy of the object starts, so that reading them right
+    // after a copy is served by one of its stores.
+    USHORT nNum[8];      // the magnitude in the large form, least significant digit first;
+                         // digits beyond the length are 0
     LONG nVal;           // the value in the small form
-    USHORT nNum[8];      // the magnitude in the large form, least significant digit first
-    BYTE bIsNeg : 1;     // the large form is negative
-    BYTE bIsBig : 1;     // the digits, not nVal, hold the value
-    BYTE nLen : 5;       // digits in use in the large form, 1..8, the top one not 0
-    BYTE bIsSet : 1;
+    // The flags fill a whole word, so that the object is 24 bytes without tail padding and a
+    // copy is two non-overlapping stores.
+    ULONG bIsNeg : 1;    // the large form is negative
+    ULONG bIsBig : 1;    // the digits, not nVal, hold the value
+    ULONG nLen : 5;      // digits in use in the large form, 1..8, the top one not 0
+    ULONG bIsSet : 1;
 };
 
 #endif
