@@ -14,6 +14,8 @@
 #include <quarn/core/table.hpp>
 #include <quarn/core/types.hpp>
 #include <quarn/core/uniqueindex.hpp>
+#include <quarn/intl/date.hpp>
+#include <quarn/intl/time.hpp>
 #include <quarn/resource/errhdl.hpp>
 #include <quarn/resource/errinf.hpp>
 #include <quarn/stream/lockbytes.hpp>
