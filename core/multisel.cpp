@@ -1,6 +1,8 @@
 // MultiSelection: ranges, the selection operations and iteration.
 #include <quarn/core/multisel.hpp>
 
+#include <quarn/core/string.hpp>
+
 #include <algorithm>
 #include <string>
 
@@ -24,6 +26,9 @@ MultiSelection::MultiSelection(const char* pText, ULONG nLen, char cRangeChar, c
     : MultiSelection(Range(0, kMaxIndex)) {
     ImpParse(pText, nLen, cRangeChar, cSepChar);
 }
+
+MultiSelection::MultiSelection(const String& rText, char cRangeChar, char cSepChar)
+    : MultiSelection(rText.GetBuffer(), rText.Len(), cRangeChar, cSepChar) {}
 
 MultiSelection::MultiSelection(const MultiSelection& rOrig)
     : aSels(1024, 16, 16),

@@ -2,6 +2,8 @@
 // checked against a std::set model.
 #include <quarn/core/multisel.hpp>
 
+#include <quarn/core/string.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -115,6 +117,11 @@ TEST(MultiSelection, ParserTable) {
         EXPECT_EQ(Show(s), r.ranges) << '"' << r.text << '"';
         EXPECT_EQ(s.GetSelectCount(), r.count) << '"' << r.text << '"';
     }
+}
+
+TEST(MultiSelection, ParsesAString) {
+    MultiSelection s(String("2-4;9"), '-', ';');
+    EXPECT_EQ(Show(s), "(2,4)(9,9)");
 }
 
 TEST(MultiSelection, CopyAndAssignment) {

@@ -16,6 +16,8 @@
 #include <quarn/core/container.hpp>
 #include <quarn/core/types.hpp>
 
+class String;
+
 constexpr LONG SFX_ENDOFSELECTION = -1;
 
 // Two indices, minimum and maximum, both included.
@@ -47,6 +49,7 @@ public:
     // ("1-3;7"), "5-" runs to 0x7FFFFFFF, "9-2" is (2, 9), an empty text selects 0; numbers
     // saturate at 0x7FFFFFFF.  The total range is (0, 0x7FFFFFFF).
     MultiSelection(const char* pText, ULONG nLen, char cRangeChar, char cSepChar);
+    MultiSelection(const String& rText, char cRangeChar, char cSepChar);
     MultiSelection(const MultiSelection& rOrig);
     ~MultiSelection();
     MultiSelection& operator=(const MultiSelection& rOrig);
