@@ -342,6 +342,17 @@ BigInt::BigInt(double fVal) : nNum{}, nVal(0), bIsNeg(false), bIsBig(false), nLe
     BigInt_Impl::SetMagnitude(*this, aDigits, n, bNeg);
 }
 
+BigInt::BigInt(const String& rString)
+    : nNum{}, nVal(0), bIsNeg(false), bIsBig(false), nLen(0), bIsSet(true) {
+    BigInt_Impl::FromText(*this, rString.GetBuffer(), rString.Len());
+}
+
+String BigInt::GetString() const {
+    char aBuf[BigInt_Impl::MAX_TEXT];
+    std::size_t nLen = BigInt_Impl::ToText(*this, aBuf);
+    return String(aBuf, USHORT(nLen));
+}
+
 BigInt& BigInt::operator+=(const BigInt& rVal) {
     if (!bIsBig && !rVal.bIsBig)
         SetWide(*this, INT64(nVal) + rVal.nVal);

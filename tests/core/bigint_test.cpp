@@ -1,6 +1,7 @@
 // BigInt: its two forms, conversions, arithmetic against the compiler's 128-bit integers and
 // python3's int, the long division's add-back step, ordering and decimal text.
 #include <quarn/core/bigint.hpp>
+#include <quarn/core/string.hpp>
 
 #include "core/bigint_impl.hpp"
 
@@ -22,15 +23,11 @@ typedef unsigned __int128 U128;
 namespace {
 
 std::string Text(const BigInt& r) {
-    char aBuf[BigInt_Impl::MAX_TEXT];
-    return std::string(aBuf, BigInt_Impl::ToText(r, aBuf));
+    String aText = r.GetString();
+    return std::string(aText.GetBuffer(), aText.Len());
 }
 
-BigInt Parse(const std::string& s) {
-    BigInt a;
-    BigInt_Impl::FromText(a, s.data(), s.size());
-    return a;
-}
+BigInt Parse(const std::string& s) { return BigInt(String(s.data(), USHORT(s.size()))); }
 
 // Sign and magnitude, the model of a BigInt: the magnitude's arithmetic in unsigned __int128
 // wraps at 2^128 exactly as BigInt keeps the low 128 bits.
@@ -517,6 +514,11 @@ TEST(BigIntCompare, OrderAcrossForms) {
             EXPECT_EQ(aSorted[i] > aSorted[j], i > j);
         }
     }
+}
+
+TEST(BigIntText, ParseStopsAtAZeroByte) {
+    EXPECT_EQ(Text(BigInt(String("12\0" "34", 5))), "12");
+    EXPECT_EQ(Text(BigInt(String())), "0");
 }
 
 TEST(BigIntText, Parse) {

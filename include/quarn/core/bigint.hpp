@@ -11,6 +11,7 @@
 //   BigInt r;
 //   n.DivideWithRemainder(7, r);     // n is the quotient, r the remainder (sign of the dividend)
 //   if (n.IsLong()) use(LONG(n));
+//   String aText = BigInt(String("-123456789012345678901234567890")).GetString();
 //
 // Limits: the magnitude is kept below 2^128.  A result or an input that needs more (a product of
 // two long operands, a sum that carries out of the top digit, a text of more than 38 digits, a
@@ -23,6 +24,7 @@
 #ifndef QUARN_CORE_BIGINT_HPP
 #define QUARN_CORE_BIGINT_HPP
 
+#include <quarn/core/string.hpp>
 #include <quarn/core/types.hpp>
 
 class BigInt_Impl;
@@ -40,6 +42,10 @@ public:
     // Native long arguments, narrowed to 32 bits, so that calls with any integer pick one form.
     BigInt(long nVal) : BigInt(static_cast<LONG>(nVal)) {}
     BigInt(unsigned long nVal) : BigInt(static_cast<ULONG>(nVal)) {}
+    // Decimal text: leading white space, one optional "-" (no "+"), then digits up to the
+    // first other character.  A text without digits gives 0; more than 38 digits keep the low
+    // 128 bits of the magnitude.
+    BigInt(const String& rString);
     BigInt(const BigInt& rBigInt) = default;
 
     BigInt& operator=(const BigInt& rBigInt) = default;
@@ -63,6 +69,9 @@ public:
     operator LONG() const;
     // The value, rounded to the nearest double.
     operator double() const;
+
+    // Decimal text, with "-" in front of a negative value.
+    String GetString() const;
 
     // TRUE when the value lies in the range of a LONG, -2147483648 included.
     BOOL IsLong() const;
