@@ -17,12 +17,12 @@ enum BuiltinCompare : BYTE {
 
 // One language set: the texts and quotation characters of a language record.
 struct LanguageData {
-    const char* aDayText[7];             // Monday first
-    const char* aAbbrevDayText[7];       // Monday first
-    const char* aMonthText[12];          // January first
-    const char* aAbbrevMonthText[12];    // January first
-    const char* aFollowingPageText[2];   // one following page, following pages
-    ULONG aQuotationMark[8];             // single start, end, alt start, alt end; double ...
+    const char* aDayText[7];            // Monday first
+    const char* aAbbrevDayText[7];      // Monday first
+    const char* aMonthText[12];         // January first
+    const char* aAbbrevMonthText[12];   // January first
+    const char* aFollowingPageText[2];  // one following page, following pages
+    ULONG aQuotationMark[8];            // single start, end, alt start, alt end; double ...
     BuiltinCompare eCompare;
 };
 

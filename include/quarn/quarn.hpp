@@ -16,6 +16,8 @@
 #include <quarn/core/types.hpp>
 #include <quarn/core/uniqueindex.hpp>
 #include <quarn/intl/date.hpp>
+#include <quarn/intl/intn.hpp>
+#include <quarn/intl/isolang.hpp>
 #include <quarn/intl/time.hpp>
 #include <quarn/resource/errhdl.hpp>
 #include <quarn/resource/errinf.hpp>

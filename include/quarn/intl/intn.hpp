@@ -1,0 +1,292 @@
+// The locale handle International: the language texts (LanguageTable: day and month names,
+// quotation characters, per-language character callbacks) and the country formats
+// (FormatTable: separators, date, time, number and currency formats) of one language and
+// one country.
+//
+// A handle is one pointer to a block shared by its copies.  The records for the built-in
+// identifiers live in two process-wide registries and are shared by every handle that asks
+// for them; a handle takes private copies only when a setter changes a value:
+//
+//   International aGerman(1031, 1031);    // shares the registry records of 1031
+//   International aCopy(aGerman);         // shares aGerman's block
+//   aCopy.SetDateSep('-');                // aCopy now has its own format record
+//   char c = aGerman.GetDateSep();        // still '.'
+//
+// No operation fails: an identifier without data falls back to its neutral language and then
+// to the system language's records (themselves falling back to English texts and US formats).
+// The registries and the share counts are unlocked; callers keep one thread at a time in
+// handles that share a block and in the registries.  DeInitQuarn frees the registries: every
+// handle that shares a registry record must be gone by then.
+#ifndef QUARN_INTL_INTN_HPP
+#define QUARN_INTL_INTN_HPP
+
+#include <quarn/core/string.hpp>
+#include <quarn/core/types.hpp>
+#include <quarn/intl/date.hpp>
+#include <quarn/intl/isolang.hpp>
+
+// A quotation character as a Unicode code point.
+typedef ULONG QuotationMark;
+
+enum DateFormat { MDY = 0, DMY = 1, YMD = 2 };
+enum TimeFormat { HOUR_12 = 0, HOUR_24 = 1 };
+enum DayOfWeekFormat { DAYOFWEEK_NONE = 0, DAYOFWEEK_SHORT = 1, DAYOFWEEK_LONG = 2 };
+enum MonthFormat { MONTH_NORMAL = 0, MONTH_ZERO = 1, MONTH_SHORT = 2, MONTH_LONG = 3 };
+
+// Per-language overrides of the character services; each also gets the record's language.
+typedef BYTE (*IntnCharTypeFunc)(char c, USHORT nEncoding, LanguageId eLanguage);
+typedef char (*IntnCaseFunc)(char c, USHORT nEncoding, LanguageId eLanguage);
+typedef StringCompare (*IntnCompareFunc)(const String& rStr1, const String& rStr2, USHORT nFlags,
+                                         USHORT nEncoding, LanguageId eLanguage);
+typedef char (*IntnIndexCharFunc)(const String& rStr, USHORT nArg, USHORT nEncoding,
+                                  LanguageId eLanguage);
+
+// The language record.  A new record holds the defaults shown; copies are independent.
+struct LanguageTable {
+    LanguageId eLanguage = LANGUAGE_DONTKNOW;
+    IntnCharTypeFunc pCharTypeFunc = nullptr;
+    IntnCaseFunc pLowerFunc = nullptr;
+    IntnCaseFunc pUpperFunc = nullptr;
+    IntnCompareFunc pCompareFunc = nullptr;
+    IntnIndexCharFunc pIndexCharFunc = nullptr;
+    String aDayText[7];            // Monday first
+    String aAbbrevDayText[7];      // Monday first
+    String aMonthText[12];         // January first
+    String aAbbrevMonthText[12];   // January first
+    String aFollowingPageText[2];  // a following page, following pages ("p.", "pp")
+    // Single start, end, alternative start, alternative end; then the same for double marks.
+    QuotationMark aQuotationMark[8] = {39, 39, 39, 39, 34, 34, 34, 34};
+
+    // Every field, the callbacks and the language included.
+    BOOL operator==(const LanguageTable& rOther) const;
+    BOOL operator!=(const LanguageTable& rOther) const { return !(*this == rOther); }
+};
+
+// The format record.  A new record holds the defaults shown; copies are independent.
+struct FormatTable {
+    LanguageId eLanguage = LANGUAGE_DONTKNOW;  // the format language
+    DayOfWeek eWeekStart = MONDAY;
+    WeekCountStart eWeekCountStart = WeekCountStart(0);
+    DateFormat eDateFormat = DMY;
+    char cDateSep = '/';
+    BOOL bDateDayLeadingZero = 1;
+    BOOL bDateMonthLeadingZero = 1;
+    BOOL bDateCentury = 0;
+    DateFormat eLongDateFormat = DMY;
+    DayOfWeekFormat eLongDateDayOfWeekFormat = DAYOFWEEK_NONE;
+    BOOL bLongDateDayLeadingZero = 1;
+    String aLongDateDayOfWeekSep;  // text after the day of week
+    String aLongDateDaySep;        // text after the day
+    String aLongDateMonthSep;      // text after the month
+    String aLongDateYearSep;       // text after the year
+    MonthFormat eLongDateMonthFormat = MONTH_NORMAL;
+    BOOL bLongDateCentury = 1;
+    TimeFormat eTimeFormat = HOUR_24;
+    char cTimeSep = ':';
+    char cTime100SecSep = '.';
+    BOOL bTimeLeadingZero = 0;
+    String aTimeAM;
+    String aTimePM;
+    String aTimeStr;  // suffix of the 24-hour clock
+    char cNumThousandSep = ',';
+    BOOL bNumThousandSep = 1;
+    char cNumDecimalSep = '.';
+    BOOL bNumLeadingZero = 1;  // zero before the decimal separator
+    USHORT nNumDigits = 2;
+    BOOL bNumTrailingZeros = 1;
+    USHORT nCurrPositiveFormat = 0;
+    USHORT nCurrNegativeFormat = 1;
+    String aCurrSymbol;
+    String aCurrIsoCode;  // ISO 4217
+    String aCurrText3;
+    String aCurrText4;
+    USHORT nCurrDigits = 2;
+    char cCurrZeroChar = '0';
+    char cListSep = ';';
+    USHORT nPercentFormat = 0;
+    ULONG nFormatOption = 0;
+
+    BOOL operator==(const FormatTable& rOther) const;
+    BOOL operator!=(const FormatTable& rOther) const { return !(*this == rOther); }
+};
+
+struct International_Impl;
+
+class International {
+public:
+    // The system language's texts and formats.
+    International();
+    // The texts of a language and the formats of a format language, through Init.
+    International(LanguageId eLanguage, LanguageId eFormatLanguage);
+    // Shares the other's block (a block already shared by 0xFFFF further handles is copied).
+    International(const International& rIntn);
+    ~International();
+    International& operator=(const International& rIntn);
+
+    // Gives the handle a new block for a language and a format language.  A record is shared
+    // from the registry when the registry (or a fall-back: the neutral language, then the
+    // system entry) has one under exactly that identifier, else it is a private copy carrying
+    // the identifier asked for.
+    void Init(LanguageId eLanguage, LanguageId eFormatLanguage);
+
+    // The same block, or both records equal field by field.  Changes neither record.
+    BOOL operator==(const International& rIntn) const;
+    BOOL operator!=(const International& rIntn) const { return !(*this == rIntn); }
+
+    LanguageId GetLanguage() const;
+    LanguageId GetFormatLanguage() const;
+    const LanguageTable& GetLanguageTable() const;
+    const FormatTable& GetFormatTable() const;
+
+    // Language record.  Day indices run 0 (Monday) to 6, months 1 to 12, following-page
+    // indices 0 and 1; a setter with an index out of range changes nothing, a getter gives
+    // the empty text.
+    void SetQuotationMarkStart(QuotationMark c);
+    void SetQuotationMarkEnd(QuotationMark c);
+    void SetQuotationMarkAltStart(QuotationMark c);
+    void SetQuotationMarkAltEnd(QuotationMark c);
+    void SetDoubleQuotationMarkStart(QuotationMark c);
+    void SetDoubleQuotationMarkEnd(QuotationMark c);
+    void SetDoubleQuotationMarkAltStart(QuotationMark c);
+    void SetDoubleQuotationMarkAltEnd(QuotationMark c);
+    QuotationMark GetQuotationMarkStart() const;
+    QuotationMark GetQuotationMarkEnd() const;
+    QuotationMark GetQuotationMarkAltStart() const;
+    QuotationMark GetQuotationMarkAltEnd() const;
+    QuotationMark GetDoubleQuotationMarkStart() const;
+    QuotationMark GetDoubleQuotationMarkEnd() const;
+    QuotationMark GetDoubleQuotationMarkAltStart() const;
+    QuotationMark GetDoubleQuotationMarkAltEnd() const;
+    void SetDayText(DayOfWeek eDay, const String& rStr);
+    void SetAbbrevDayText(DayOfWeek eDay, const String& rStr);
+    void SetMonthText(USHORT nMonth, const String& rStr);
+    void SetAbbrevMonthText(USHORT nMonth, const String& rStr);
+    void SetFollowingPageText(USHORT nIndex, const String& rStr);
+    const String& GetDayText(DayOfWeek eDay) const;
+    const String& GetAbbrevDayText(DayOfWeek eDay) const;
+    const String& GetMonthText(USHORT nMonth) const;
+    const String& GetAbbrevMonthText(USHORT nMonth) const;
+    const String& GetFollowingPageText(USHORT nIndex) const;
+    IntnCharTypeFunc GetCharTypeFunc() const;
+    IntnCaseFunc GetLowerFunc() const;
+    IntnCaseFunc GetUpperFunc() const;
+    IntnCompareFunc GetCompareFunc() const;
+    IntnIndexCharFunc GetIndexCharFunc() const;
+
+    // Format record; every setter stores its argument unchanged.
+    void SetWeekStart(DayOfWeek eDay);
+    void SetWeekCountStart(WeekCountStart eRule);
+    void SetDateFormat(DateFormat eFormat);
+    void SetDateSep(char c);
+    void SetDateDayLeadingZero(BYTE b);
+    void SetDateMonthLeadingZero(BYTE b);
+    void SetDateCentury(BYTE b);
+    void SetLongDateFormat(DateFormat eFormat);
+    void SetLongDateDayOfWeekFormat(DayOfWeekFormat eFormat);
+    void SetLongDateDayLeadingZero(BYTE b);
+    void SetLongDateDayOfWeekSep(const String& rStr);
+    void SetLongDateDaySep(const String& rStr);
+    void SetLongDateMonthSep(const String& rStr);
+    void SetLongDateYearSep(const String& rStr);
+    void SetLongDateMonthFormat(MonthFormat eFormat);
+    void SetLongDateCentury(BYTE b);
+    void SetTimeFormat(TimeFormat eFormat);
+    void SetTimeSep(char c);
+    void SetTime100SecSep(char c);
+    void SetTimeLeadingZero(BYTE b);
+    void SetTimeAM(const String& rStr);
+    void SetTimePM(const String& rStr);
+    void SetTimeStr(const String& rStr);
+    void SetNumThousandSep(char c);
+    void EnableNumThousandSep(BYTE b);
+    void SetNumDecimalSep(char c);
+    void SetNumLeadingZero(BYTE b);
+    void SetNumDigits(USHORT n);
+    void SetNumTrailingZeros(BYTE b);
+    void SetCurrPositiveFormat(USHORT n);
+    void SetCurrNegativeFormat(USHORT n);
+    void SetCurrSymbol(const String& rStr);
+    void SetCurrIsoCode(const String& rStr);
+    void SetCurrText3(const String& rStr);
+    void SetCurrText4(const String& rStr);
+    void SetCurrDigits(USHORT n);
+    void SetCurrZeroChar(char c);
+    void SetListSep(char c);
+    void SetPercentFormat(USHORT n);
+    void SetFormatOption(ULONG n);
+
+    DayOfWeek GetWeekStart() const;
+    WeekCountStart GetWeekCountStart() const;
+    DateFormat GetDateFormat() const;
+    char GetDateSep() const;
+    BYTE IsDateDayLeadingZero() const;
+    BYTE IsDateMonthLeadingZero() const;
+    BYTE IsDateCentury() const;
+    DateFormat GetLongDateFormat() const;
+    DayOfWeekFormat GetLongDateDayOfWeekFormat() const;
+    BYTE IsLongDateDayLeadingZero() const;
+    const String& GetLongDateDayOfWeekSep() const;
+    const String& GetLongDateDaySep() const;
+    const String& GetLongDateMonthSep() const;
+    const String& GetLongDateYearSep() const;
+    MonthFormat GetLongDateMonthFormat() const;
+    BYTE IsLongDateCentury() const;
+    TimeFormat GetTimeFormat() const;
+    char GetTimeSep() const;
+    char GetTime100SecSep() const;
+    BYTE IsTimeLeadingZero() const;
+    const String& GetTimeAM() const;
+    const String& GetTimePM() const;
+    const String& GetTimeStr() const;
+    char GetNumThousandSep() const;
+    BYTE IsNumThousandSep() const;
+    char GetNumDecimalSep() const;
+    BYTE IsNumLeadingZero() const;
+    USHORT GetNumDigits() const;
+    BYTE IsNumTrailingZeros() const;
+    USHORT GetCurrPositiveFormat() const;
+    USHORT GetCurrNegativeFormat() const;
+    const String& GetCurrSymbol() const;
+    const String& GetCurrIsoCode() const;
+    const String& GetCurrText3() const;
+    const String& GetCurrText4() const;
+    USHORT GetCurrDigits() const;
+    char GetCurrZeroChar() const;
+    char GetListSep() const;
+    USHORT GetPercentFormat() const;
+    ULONG GetFormatOption() const;
+
+    // The identifier itself when bit 0x200 is set; else the neutral form of its primary
+    // language (4, 9 and 20 stay, 22 becomes 2070, any other primary p becomes p | 0x400).
+    static LanguageId GetNeutralLanguage(LanguageId eLanguage);
+    // 0 becomes the system language, and LANGUAGE_DONTKNOW becomes 1033.
+    static LanguageId GetEffectiveLanguage(LanguageId eLanguage);
+
+    // Registry queries; position 0 is the system entry, LANGUAGE_DONTKNOW past the end.
+    static BOOL IsLanguageAvailable(LanguageId eLanguage);
+    static BOOL IsFormatAvailable(LanguageId eFormatLanguage);
+    static USHORT GetAvailableLanguageCount();
+    static USHORT GetAvailableFormatCount();
+    static LanguageId GetAvailableLanguage(USHORT nPos);
+    static LanguageId GetAvailableFormat(USHORT nPos);
+
+    // Stores a copy of a record under its own identifier, replacing the registry's record in
+    // place when there is one (every handle sharing it sees the change), and returns the
+    // stored record.  The record then no longer follows the built-in data or the system.
+    static const LanguageTable& RegisterLanguageData(const LanguageTable& rTable);
+    static const FormatTable& RegisterFormatData(const FormatTable& rTable);
+
+private:
+    void MakeUniqueLanguage();
+    void MakeUniqueFormat();
+
+    International_Impl* mpImpl;
+};
+
+// Reads the system language again and refills the registry records that follow it.
+void UpdateInternationalSystemTables();
+// Frees both registries with every record.  DeInitQuarn calls it; no handle that shares a
+// registry record may be used afterwards.
+void DeleteInternationalTables();
+
+#endif
