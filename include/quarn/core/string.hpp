@@ -173,6 +173,46 @@ public:
     operator unsigned short() const;
     operator unsigned long() const;
 
+    // ---- Search, replace, tokens and prefix match ------------------------------------------
+    // First position at or after nIndex, or STRING_NOTFOUND.
+    USHORT Search(char c, USHORT nIndex = 0) const;
+    USHORT Search(const String& rStr, USHORT nIndex = 0) const;
+    USHORT Search(const char* pCharStr, USHORT nIndex = 0) const;
+    // Last position strictly before nIndex (clipped to the length), or STRING_NOTFOUND.
+    USHORT SearchBackward(char c, USHORT nIndex = STRING_LEN) const;
+    // Positions of any character of the set pChars.
+    USHORT SearchChar(const char* pChars, USHORT nIndex = 0) const;
+    USHORT SearchCharBackward(const char* pChars, USHORT nIndex = STRING_LEN) const;
+    // Replace the first occurrence at or after nIndex; return its position or STRING_NOTFOUND.
+    USHORT SearchAndReplace(char c, char cRep, USHORT nIndex = 0);
+    USHORT SearchAndReplace(const String& rStr, const String& rRepStr, USHORT nIndex = 0);
+    USHORT SearchAndReplace(const char* pCharStr, const String& rRepStr, USHORT nIndex = 0);
+    // Replace every occurrence; text put in by a replacement is not searched again.
+    void SearchAndReplaceAll(char c, char cRep);
+    void SearchAndReplaceAll(const String& rStr, const String& rRepStr);
+    void SearchAndReplaceAll(const char* pCharStr, const String& rRepStr);
+    // First position where this string differs from rStr, or STRING_NOTFOUND when this string
+    // is a prefix of rStr (or equal to it).
+    USHORT Match(const String& rStr) const;
+    USHORT Match(const char* pCharStr) const;
+
+    // Tokens: n separators give n + 1 tokens; the empty string has none.
+    USHORT GetTokenCount(char cTok = ';') const;
+    // Token nToken counted from rIndex; rIndex is set just behind the token's separator, or to
+    // STRING_NOTFOUND at the end of the text or when the token does not exist (empty result).
+    String GetToken(USHORT nToken, char cTok, USHORT& rIndex) const;
+    // Replaces token nToken (counted from nIndex) by rStr; nothing when it does not exist.
+    void SetToken(USHORT nToken, char cTok, const String& rStr, USHORT nIndex = 0);
+    // As the token operations, but separators between a pair of quote characters of rQuotedPairs
+    // (opening, closing, opening, closing ...) do not count; the quotes belong to the token.
+    USHORT GetQuotedTokenCount(const String& rQuotedPairs, char cTok) const;
+    String GetQuotedToken(USHORT nToken, const String& rQuotedPairs, char cTok,
+                          USHORT& rIndex) const;
+
+    // Rewrites every line end (CR, LF, CR LF or LF CR) to eLineEnd; does nothing when the result
+    // would reach STRING_MAXLEN characters.
+    String& ConvertLineEnd(LineEnd eLineEnd = LINEEND_SYSTEM);
+
     // ---- Text encodings --------------------------------------------------------------------
     // (Conversions between encodings and from Unicode text go here.)
 
@@ -205,5 +245,8 @@ BOOL operator<(const String& rStr, const char* pCharStr);
 // ASCII-case-blind order of two C strings: the difference of the first pair of lower-cased
 // bytes that differ, taken as signed bytes; 0 when both end together.
 int rkstricmp(const char* pStr1, const char* pStr2);
+
+// The system's line end: LINEEND_LF.
+LineEnd GetSystemLineEnd();
 
 #endif
