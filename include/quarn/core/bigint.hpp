@@ -43,8 +43,8 @@ public:
     BigInt(long nVal) : BigInt(static_cast<LONG>(nVal)) {}
     BigInt(unsigned long nVal) : BigInt(static_cast<ULONG>(nVal)) {}
     // Decimal text: leading white space, one optional "-" (no "+"), then digits up to the
-    // first other character.  A text without digits gives 0; more than 38 digits keep the low
-    // 128 bits of the magnitude.
+    // first other character.  A text without digits gives 0; a value of 2^128 or more keeps
+    // the low 128 bits of its magnitude.
     BigInt(const String& rString);
     BigInt(const BigInt& rBigInt) = default;
 
@@ -67,7 +67,7 @@ public:
     operator ULONG() const;
     // The value when it fits in a LONG (IsLong), else 0.
     operator LONG() const;
-    // The value, rounded to the nearest double.
+    // The value as a double, summed from the top digit down (exact up to 2^53).
     operator double() const;
 
     // Decimal text, with "-" in front of a negative value.
@@ -78,8 +78,8 @@ public:
     // TRUE for values below 0.
     BOOL IsNeg() const;
     BOOL IsZero() const;
-    // FALSE only for a default-constructed value that has not been given one since; every other
-    // constructor, assignment from a set value and every arithmetic result mark it as set.
+    // FALSE for a default-constructed value (and copies of it) until a value is stored: every
+    // other constructor and every arithmetic result is set; a copy takes the flag along.
     BOOL IsSet() const { return bIsSet; }
 
     friend bool operator==(const BigInt& rVal1, const BigInt& rVal2);

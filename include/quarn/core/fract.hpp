@@ -12,6 +12,9 @@
 // Failure is reported only through validity: an operation whose right operand is invalid, or
 // whose result does not fit, leaves 0/-1; an operation on an invalid fraction leaves it as it
 // is.  An invalid fraction compares equal to nothing, itself included.
+//
+// A zero numerator is never reduced against its denominator: 1/2 - 1/2 gives 0/4, and
+// Fraction(0.0) is 0/1000000000.
 #ifndef QUARN_CORE_FRACT_HPP
 #define QUARN_CORE_FRACT_HPP
 
@@ -42,9 +45,9 @@ public:
     // Dividing by a fraction with numerator 0 leaves a denominator of 0 (invalid).
     Fraction& operator/=(const Fraction& rVal);
 
-    // Drops low bits of both terms so that the smaller of them keeps about `nSignificantBits`
-    // significant bits, then reduces.  Nothing changes for a zero numerator, an invalid
-    // fraction, or when a term would become 0.
+    // Shifts both terms right by the smaller of their excesses over `nSignificantBits`
+    // significant bits, then reduces: a cheaper, inexact fraction of about the same value.
+    // Nothing changes for a zero numerator, an invalid fraction, or when a term would become 0.
     void ReduceInaccurate(unsigned nSignificantBits);
 
     BOOL IsValid() const { return nDenominator > 0; }
