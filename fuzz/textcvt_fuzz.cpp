@@ -1,0 +1,53 @@
+// Arbitrary bytes read as text of a multi-byte, stateful or Unicode encoding, in pieces
+// through a context and into small targets, then written back; the converters must never read
+// or write out of bounds and their counts must stay within the buffers.
+#include <cstdint>
+#include <cstdlib>
+#include <fen/textcvt.hpp>
+#include <vector>
+
+namespace {
+
+const TextEncoding kEncodings[] = {60, 61, 62, 63, 64, 65, 67,     68,     69, 71,
+                                   72, 73, 75, 76, 79, 80, 0xFFFE, 0xFFFF, 1,  12};
+const ULONG kToFlags[] = {0x111, 0x222, 0x333, 0x8333, 0x8111};
+const ULONG kFromFlags[] = {0x311, 0x22, 0x9833, 0x9B66, 0x1F66};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    TextEncoding e = kEncodings[data[0] % (sizeof kEncodings / sizeof kEncodings[0])];
+    ULONG toFlags = kToFlags[data[1] % 5];
+    ULONG fromFlags = kFromFlags[data[1] / 5 % 5];
+    size_t piece = data[2] % 17 + 1;
+    data += 3;
+    size -= 3;
+
+    kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(e);
+    kvt_TextToUnicodeContext ctx = kvt_createTextToUnicodeContext(c);
+    std::vector<USHORT> text;
+    USHORT out[24];
+    size_t cap = piece % 7 + 2;  // room for a surrogate pair
+    for (size_t at = 0; at < size;) {
+        size_t len = size - at < piece ? size - at : piece;
+        ULONG info = 0;
+        size_t used = 0;
+        size_t n = kvt_convertTextToUnicode(c, ctx, reinterpret_cast<const char*>(data) + at, len,
+                                            out, cap, toFlags, &info, &used);
+        if (n > cap || used > len) abort();
+        text.insert(text.end(), out, out + n);
+        if (used == 0 && n == 0) break;  // stopped on an error
+        at += used;
+    }
+    kvt_destroyTextToUnicodeContext(c, ctx);
+
+    kvt_UnicodeToTextConverter u = kvt_createUnicodeToTextConverter(e);
+    std::vector<char> bytes(text.size() * 8 + 16);
+    ULONG info = 0;
+    size_t used = 0;
+    size_t n = kvt_convertUnicodeToText(u, nullptr, text.data(), text.size(), bytes.data(),
+                                        bytes.size(), fromFlags, &info, &used);
+    if (n > bytes.size() || used > text.size()) abort();
+    return 0;
+}

@@ -1,0 +1,937 @@
+// The text converters: direct code for the Unicode encodings, ISO-8859-1 and US-ASCII (every
+// String and UniString conversion goes through them), tables read once from glibc's iconv for
+// the other single-byte encodings, and iconv itself for the multi-byte and stateful ones.
+#include <errno.h>
+#include <iconv.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "textcvt_impl.hpp"
+
+namespace {
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+const char* const kNativeUtf16 = kLittleEndian ? "UTF-16LE" : "UTF-16BE";
+const iconv_t kNoCd = reinterpret_cast<iconv_t>(-1);
+
+constexpr USHORT kNoUnit = 0xFFFF;  // table entry of a byte without a character
+constexpr ULONG kReplacement = 0xFFFD;
+
+inline bool IsHigh(ULONG u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool IsLow(ULONG u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+inline ULONG Combine(ULONG hi, ULONG lo) {
+    return 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
+}
+
+// The four-bit actions of the flag words.
+enum Action { kError, kIgnore, kSkip, kReplace };
+
+Action ToUnicodeAction(ULONG flags, ULONG mask, int shift) {
+    ULONG a = (flags & mask) >> shift;
+    return a <= 1 ? kError : a == 2 ? kIgnore : kReplace;
+}
+
+Action FromUnicodeAction(ULONG flags, ULONG mask, int shift) {
+    ULONG a = (flags & mask) >> shift;
+    return a <= 1 ? kError : a == 2 ? kIgnore : a == 3 ? kSkip : kReplace;
+}
+
+// ---- Single-byte tables ----
+
+// The two directions of one single-byte encoding.  From Unicode a page per high byte of the
+// unit holds byte + 1 (0: no byte), and only pages in use exist.
+struct ByteTable {
+    USHORT toUnicode[256];
+    USHORT* pages[256];
+};
+
+USHORT ByteOf(const ByteTable* t, ULONG cp) {
+    if (cp > 0xFFFF) return 0;
+    const USHORT* page = t->pages[cp >> 8];
+    return page ? page[cp & 0xFF] : 0;
+}
+
+// Reads each byte on its own through iconv, so that an encoding which composes characters
+// (windows-1258) still gives a plain one-to-one table.
+ByteTable* BuildByteTable(const char* name) {
+    iconv_t cd = iconv_open(kNativeUtf16, name);
+    if (cd == kNoCd) return nullptr;
+    auto* t = new ByteTable();
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        USHORT out[4];
+        char* ip = &in;
+        size_t il = 1;
+        char* op = reinterpret_cast<char*>(out);
+        size_t ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        if (r != static_cast<size_t>(-1)) r = iconv(cd, nullptr, nullptr, &op, &ol);
+        size_t units = (sizeof out - ol) / 2;
+        bool one = r != static_cast<size_t>(-1) && il == 0 && units == 1 && !IsHigh(out[0]) &&
+                   !IsLow(out[0]) && out[0] != kNoUnit;
+        t->toUnicode[b] = one ? out[0] : kNoUnit;
+    }
+    iconv_close(cd);
+    for (int b = 0; b < 256; ++b) {
+        USHORT u = t->toUnicode[b];
+        if (u == kNoUnit) continue;
+        USHORT*& page = t->pages[u >> 8];
+        if (!page) page = new USHORT[256]();
+        if (!page[u & 0xFF]) page[u & 0xFF] = static_cast<USHORT>(b + 1);  // lowest byte wins
+    }
+    return t;
+}
+
+// Tables live for the process; they are built on first use, once, under std::call_once.
+const ByteTable* GetByteTable(const kvt_TextConverter_Impl* e) {
+    static std::once_flag once[81];
+    static ByteTable* tables[81];
+    if (e->encoding > 80) return nullptr;
+    std::call_once(once[e->encoding], [e] { tables[e->encoding] = BuildByteTable(e->iconvName); });
+    return tables[e->encoding];
+}
+
+// ---- iconv descriptors ----
+
+iconv_t OpenCd(const kvt_TextConverter_Impl* e, bool toUnicode) {
+    if (e->kind != KVT_KIND_ICONV) return kNoCd;
+    return toUnicode ? iconv_open(kNativeUtf16, e->iconvName)
+                     : iconv_open(e->iconvName, kNativeUtf16);
+}
+
+// A call without a context borrows a descriptor of its thread, kept for the next call of the
+// same encoding; opening one costs more than most conversions.
+struct CdCache {
+    TextEncoding encoding = 0;
+    iconv_t cd = kNoCd;
+    ~CdCache() {
+        if (cd != kNoCd) iconv_close(cd);
+    }
+};
+
+iconv_t BorrowCd(const kvt_TextConverter_Impl* e, bool toUnicode) {
+    thread_local CdCache caches[2];
+    CdCache& c = caches[toUnicode ? 1 : 0];
+    if (c.cd != kNoCd && c.encoding == e->encoding) {
+        iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+        return c.cd;
+    }
+    if (c.cd != kNoCd) iconv_close(c.cd);
+    c.cd = OpenCd(e, toUnicode);
+    c.encoding = e->encoding;
+    return c.cd;
+}
+
+struct Result {
+    size_t written = 0;
+    size_t consumed = 0;
+    size_t tail = 0;  // a cut-off character at the end, not consumed (only without flush)
+    ULONG info = 0;
+};
+
+// ---- 8-bit to Unicode ----
+
+enum Step { kOk, kBad, kShort };
+
+Step DecodeUtf8(const BYTE* s, size_t n, ULONG* cp, size_t* len) {
+    ULONG b0 = s[0];
+    size_t need;
+    BYTE lo = 0x80, hi = 0xBF;
+    if (b0 < 0x80) {
+        *cp = b0;
+        *len = 1;
+        return kOk;
+    }
+    if (b0 < 0xC2) {
+        *len = 1;
+        return kBad;
+    }
+    if (b0 < 0xE0) {
+        need = 2;
+        *cp = b0 & 0x1F;
+    } else if (b0 < 0xF0) {
+        need = 3;
+        *cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 < 0xF5) {
+        need = 4;
+        *cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        *len = 1;
+        return kBad;
+    }
+    for (size_t i = 1; i < need; ++i) {
+        if (i >= n) {
+            *len = i;
+            return kShort;
+        }
+        BYTE c = s[i];
+        if (c < lo || c > hi) {
+            *len = i;  // the maximal well-formed part counts as one bad sequence
+            return kBad;
+        }
+        lo = 0x80;
+        hi = 0xBF;
+        *cp = (*cp << 6) | (c & 0x3F);
+    }
+    *len = need;
+    return kOk;
+}
+
+Step DecodeUtf16be(const BYTE* s, size_t n, ULONG* cp, size_t* len) {
+    if (n < 2) return kShort;
+    ULONG u = (ULONG(s[0]) << 8) | s[1];
+    *len = 2;
+    if (IsLow(u)) return kBad;
+    if (!IsHigh(u)) {
+        *cp = u;
+        return kOk;
+    }
+    if (n < 4) return kShort;
+    ULONG v = (ULONG(s[2]) << 8) | s[3];
+    if (!IsLow(v)) return kBad;
+    *cp = Combine(u, v);
+    *len = 4;
+    return kOk;
+}
+
+Step DecodeUcs4be(const BYTE* s, size_t n, ULONG* cp, size_t* len) {
+    if (n < 4) return kShort;
+    *len = 4;
+    *cp = (ULONG(s[0]) << 24) | (ULONG(s[1]) << 16) | (ULONG(s[2]) << 8) | s[3];
+    return *cp > 0x10FFFF || IsHigh(*cp) || IsLow(*cp) ? kBad : kOk;
+}
+
+Result BytesToUnicode(const kvt_TextConverter_Impl* e, const BYTE* s, size_t n, USHORT* d,
+                      size_t cap, ULONG flags) {
+    Result r;
+    size_t i = 0, o = 0;
+    if (e->kind == KVT_KIND_LATIN1) {
+        size_t m = n < cap ? n : cap;
+        for (; i < m; ++i) d[i] = s[i];
+        if (m < n) r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+        r.written = r.consumed = m;
+        return r;
+    }
+    const ByteTable* t = e->kind == KVT_KIND_TABLE ? GetByteTable(e) : nullptr;
+    if (e->kind == KVT_KIND_TABLE && !t) {
+        r.info = KVT_INFO_UNKNOWNENCODING | KVT_INFO_ERROR;
+        return r;
+    }
+    for (; i < n; ++i) {
+        BYTE b = s[i];
+        USHORT u;
+        if (t)
+            u = t->toUnicode[b];
+        else if (e->kind == KVT_KIND_ASCII)
+            u = b < 0x80 ? b : kNoUnit;
+        else  // symbol: control codes stay themselves, so line ends remain line ends
+            u = b < 0x20 ? b : static_cast<USHORT>(0xF000 + b);
+        if (u == kNoUnit) {
+            Action a = ToUnicodeAction(flags, KVT_TOUNICODE_UNDEFINED_MASK, 0);
+            if (a == kError) {
+                r.info |= KVT_INFO_UNDEFINED | KVT_INFO_ERROR;
+                break;
+            }
+            if (a == kIgnore) continue;
+            u = static_cast<USHORT>(kReplacement);
+        }
+        if (o == cap) {
+            r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+            break;
+        }
+        d[o++] = u;
+    }
+    r.written = o;
+    r.consumed = i;
+    return r;
+}
+
+Result WideToUnicode(const kvt_TextConverter_Impl* e, const BYTE* s, size_t n, USHORT* d,
+                     size_t cap, ULONG flags, bool flush) {
+    Result r;
+    size_t i = 0, o = 0;
+    Step (*decode)(const BYTE*, size_t, ULONG*, size_t*) = e->kind == KVT_KIND_UTF8 ? DecodeUtf8
+                                                           : e->kind == KVT_KIND_UTF16BE
+                                                               ? DecodeUtf16be
+                                                               : DecodeUcs4be;
+    bool utf8 = e->kind == KVT_KIND_UTF8;
+    while (i < n) {
+        if (utf8 && s[i] < 0x80) {
+            if (o == cap) {
+                r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                break;
+            }
+            d[o++] = s[i++];
+            continue;
+        }
+        ULONG cp = 0;
+        size_t len = 0;
+        Step st = decode(s + i, n - i, &cp, &len);
+        if (st == kShort) {
+            if (!flush) {
+                r.tail = n - i;
+                break;
+            }
+            st = kBad;
+            len = n - i;
+        }
+        if (st == kBad) {
+            Action a = ToUnicodeAction(flags, KVT_TOUNICODE_INVALID_MASK, 8);
+            if (a == kError) {
+                r.info |= KVT_INFO_INVALID | KVT_INFO_ERROR;
+                break;
+            }
+            if (a == kIgnore) {
+                i += len;
+                continue;
+            }
+            cp = kReplacement;
+        }
+        size_t need = cp >= 0x10000 ? 2 : 1;
+        if (cap - o < need) {
+            r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+            break;
+        }
+        if (need == 2) {
+            d[o++] = static_cast<USHORT>(0xD800 + ((cp - 0x10000) >> 10));
+            d[o++] = static_cast<USHORT>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            d[o++] = static_cast<USHORT>(cp);
+        }
+        i += len;
+    }
+    r.written = o;
+    r.consumed = i;
+    return r;
+}
+
+Result IconvToUnicode(iconv_t cd, const BYTE* s, size_t n, USHORT* d, size_t cap, ULONG flags,
+                      bool flush) {
+    Result r;
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
+    size_t inLeft = n;
+    char* out = reinterpret_cast<char*>(d);
+    size_t outLeft = cap * 2;
+    bool stopped = false;
+    while (!stopped) {
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
+        int err = errno;
+        if (err == E2BIG) {
+            r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+            stopped = true;
+            break;
+        }
+        if (err == EINVAL && !flush) {
+            r.tail = inLeft;
+            stopped = true;  // the state stays as it is for the next call
+            break;
+        }
+        if (err != EILSEQ && err != EINVAL) {
+            r.info |= KVT_INFO_INVALID | KVT_INFO_ERROR;
+            stopped = true;
+            break;
+        }
+        // A code the converter cannot read, or a character cut off at the end of the text.
+        bool cut = err == EINVAL;
+        Action a = cut ? ToUnicodeAction(flags, KVT_TOUNICODE_INVALID_MASK, 8)
+                       : ToUnicodeAction(flags, KVT_TOUNICODE_MBUNDEFINED_MASK, 4);
+        if (a == kError) {
+            r.info |= (cut ? KVT_INFO_INVALID : KVT_INFO_UNDEFINED) | KVT_INFO_ERROR;
+            stopped = true;
+            break;
+        }
+        if (a == kReplace) {
+            if (outLeft < 2) {
+                r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                stopped = true;
+                break;
+            }
+            USHORT rep = static_cast<USHORT>(kReplacement);
+            std::memcpy(out, &rep, 2);
+            out += 2;
+            outLeft -= 2;
+        }
+        size_t skip = cut ? inLeft : 1;
+        in += skip;
+        inLeft -= skip;
+    }
+    if (!stopped && flush && iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
+        r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+    r.written = (cap * 2 - outLeft) / 2;
+    r.consumed = n - inLeft;  // a kept tail is what is left
+    return r;
+}
+
+Result ToUnicode(const kvt_TextConverter_Impl* e, iconv_t cd, const BYTE* s, size_t n, USHORT* d,
+                 size_t cap, ULONG flags, bool flush) {
+    switch (e->kind) {
+        case KVT_KIND_UTF8:
+        case KVT_KIND_UTF16BE:
+        case KVT_KIND_UCS4BE:
+            return WideToUnicode(e, s, n, d, cap, flags, flush);
+        case KVT_KIND_ICONV:
+            return IconvToUnicode(cd, s, n, d, cap, flags, flush);
+        default:
+            return BytesToUnicode(e, s, n, d, cap, flags);
+    }
+}
+
+// ---- Unicode to 8-bit ----
+
+// The bytes of one code point in a directly converted encoding; 0 when it has none.
+int EncodeDirect(const kvt_TextConverter_Impl* e, const ByteTable* t, ULONG cp, BYTE* out) {
+    switch (e->kind) {
+        case KVT_KIND_ASCII:
+            if (cp >= 0x80) return 0;
+            out[0] = static_cast<BYTE>(cp);
+            return 1;
+        case KVT_KIND_LATIN1:
+            if (cp >= 0x100) return 0;
+            out[0] = static_cast<BYTE>(cp);
+            return 1;
+        case KVT_KIND_SYMBOL:
+            if (cp < 0x20 || (cp >= 0xF020 && cp <= 0xF0FF)) {
+                out[0] = static_cast<BYTE>(cp);
+                return 1;
+            }
+            return 0;
+        case KVT_KIND_TABLE: {
+            USHORT b = ByteOf(t, cp);
+            if (!b) return 0;
+            out[0] = static_cast<BYTE>(b - 1);
+            return 1;
+        }
+        case KVT_KIND_UTF8:
+            if (cp < 0x80) {
+                out[0] = static_cast<BYTE>(cp);
+                return 1;
+            }
+            if (cp < 0x800) {
+                out[0] = static_cast<BYTE>(0xC0 | (cp >> 6));
+                out[1] = static_cast<BYTE>(0x80 | (cp & 0x3F));
+                return 2;
+            }
+            if (cp < 0x10000) {
+                out[0] = static_cast<BYTE>(0xE0 | (cp >> 12));
+                out[1] = static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F));
+                out[2] = static_cast<BYTE>(0x80 | (cp & 0x3F));
+                return 3;
+            }
+            out[0] = static_cast<BYTE>(0xF0 | (cp >> 18));
+            out[1] = static_cast<BYTE>(0x80 | ((cp >> 12) & 0x3F));
+            out[2] = static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F));
+            out[3] = static_cast<BYTE>(0x80 | (cp & 0x3F));
+            return 4;
+        case KVT_KIND_UTF16BE:
+            if (cp >= 0x10000) {
+                ULONG hi = 0xD800 + ((cp - 0x10000) >> 10), lo = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+                out[0] = static_cast<BYTE>(hi >> 8);
+                out[1] = static_cast<BYTE>(hi);
+                out[2] = static_cast<BYTE>(lo >> 8);
+                out[3] = static_cast<BYTE>(lo);
+                return 4;
+            }
+            out[0] = static_cast<BYTE>(cp >> 8);
+            out[1] = static_cast<BYTE>(cp);
+            return 2;
+        case KVT_KIND_UCS4BE:
+            out[0] = static_cast<BYTE>(cp >> 24);
+            out[1] = static_cast<BYTE>(cp >> 16);
+            out[2] = static_cast<BYTE>(cp >> 8);
+            out[3] = static_cast<BYTE>(cp);
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// What a character without a byte becomes under a replacing flag word.
+int SubstituteDirect(const kvt_TextConverter_Impl* e, const ByteTable* t, BYTE* out) {
+    switch (e->kind) {
+        case KVT_KIND_UTF8:
+        case KVT_KIND_UTF16BE:
+        case KVT_KIND_UCS4BE:
+            return EncodeDirect(e, t, kReplacement, out);
+        case KVT_KIND_SYMBOL:
+            out[0] = '?';
+            return 1;
+        default:
+            return EncodeDirect(e, t, '?', out);
+    }
+}
+
+// Whether the unit at s[i] starts a lone surrogate; *len is the units of the character.
+// Returns false with *len 0 for a high surrogate at the end of the source.
+bool ReadUnit(const USHORT* s, size_t i, size_t n, ULONG* cp, size_t* len, bool* bad) {
+    ULONG u = s[i];
+    *cp = u;
+    *len = 1;
+    *bad = false;
+    if (IsHigh(u)) {
+        if (i + 1 >= n) {
+            *len = 0;
+            return false;
+        }
+        if (IsLow(s[i + 1])) {
+            *cp = Combine(u, s[i + 1]);
+            *len = 2;
+        } else {
+            *bad = true;
+        }
+    } else if (IsLow(u)) {
+        *bad = true;
+    }
+    return true;
+}
+
+Result UnicodeToDirect(const kvt_TextConverter_Impl* e, const USHORT* s, size_t n, BYTE* d,
+                       size_t cap, ULONG flags, bool flush) {
+    Result r;
+    const ByteTable* t = e->kind == KVT_KIND_TABLE ? GetByteTable(e) : nullptr;
+    if (e->kind == KVT_KIND_TABLE && !t) {
+        r.info = KVT_INFO_UNKNOWNENCODING | KVT_INFO_ERROR;
+        return r;
+    }
+    bool asciiSame = e->kind != KVT_KIND_SYMBOL && e->kind != KVT_KIND_UTF16BE &&
+                     e->kind != KVT_KIND_UCS4BE && (e->infoFlags & KVT_INFO_FLAG_ASCII);
+    size_t i = 0, o = 0;
+    while (i < n) {
+        ULONG u = s[i];
+        if (asciiSame && u < 0x80) {
+            if (o == cap) {
+                r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                break;
+            }
+            d[o++] = static_cast<BYTE>(u);
+            ++i;
+            continue;
+        }
+        ULONG cp;
+        size_t len;
+        bool bad;
+        if (!ReadUnit(s, i, n, &cp, &len, &bad)) {
+            if (!flush) {
+                r.tail = 1;
+                break;
+            }
+            bad = true;
+            len = 1;
+        }
+        BYTE buf[4];
+        int k = bad ? 0 : EncodeDirect(e, t, cp, buf);
+        if (k == 0) {
+            Action a = bad ? FromUnicodeAction(flags, KVT_FROMUNICODE_INVALID_MASK, 4)
+                           : FromUnicodeAction(flags, KVT_FROMUNICODE_UNDEFINED_MASK, 0);
+            ULONG what = bad ? KVT_INFO_INVALID : KVT_INFO_UNDEFINED;
+            if (a == kError) {
+                r.info |= what | KVT_INFO_ERROR;
+                break;
+            }
+            if (a != kReplace) {
+                if (a == kSkip) r.info |= what;
+                i += len;
+                continue;
+            }
+            k = SubstituteDirect(e, t, buf);
+        }
+        if (cap - o < static_cast<size_t>(k)) {
+            r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+            break;
+        }
+        std::memcpy(d + o, buf, k);
+        o += k;
+        i += len;
+    }
+    r.written = o;
+    r.consumed = i;
+    return r;
+}
+
+Result UnicodeToIconv(iconv_t cd, const USHORT* s, size_t n, BYTE* d, size_t cap, ULONG flags,
+                      bool flush) {
+    Result r;
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
+    size_t inLeft = n * 2;
+    char* out = reinterpret_cast<char*>(d);
+    size_t outLeft = cap;
+    bool stopped = false;
+    while (!stopped) {
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
+        int err = errno;
+        if (err == E2BIG) {
+            r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+            stopped = true;
+            break;
+        }
+        size_t i = n - inLeft / 2;
+        ULONG cp;
+        size_t len;
+        bool bad;
+        if (!ReadUnit(s, i, n, &cp, &len, &bad)) {  // a high surrogate at the end
+            if (!flush) {
+                r.tail = 1;
+                stopped = true;
+                break;
+            }
+            bad = true;
+            len = 1;
+        }
+        if (err != EILSEQ && err != EINVAL) bad = true;
+        Action a = bad ? FromUnicodeAction(flags, KVT_FROMUNICODE_INVALID_MASK, 4)
+                       : FromUnicodeAction(flags, KVT_FROMUNICODE_UNDEFINED_MASK, 0);
+        ULONG what = bad ? KVT_INFO_INVALID : KVT_INFO_UNDEFINED;
+        if (a == kError) {
+            r.info |= what | KVT_INFO_ERROR;
+            stopped = true;
+            break;
+        }
+        if (a == kSkip) r.info |= what;
+        if (a == kReplace) {
+            // Through the converter, so that a stateful encoding shifts back first.
+            USHORT q = '?';
+            char* qp = reinterpret_cast<char*>(&q);
+            size_t ql = 2;
+            char* save = out;
+            size_t saveLeft = outLeft;
+            if (iconv(cd, &qp, &ql, &out, &outLeft) == static_cast<size_t>(-1)) {
+                out = save;
+                outLeft = saveLeft;
+                r.info |= errno == E2BIG ? KVT_INFO_DESTBUFFERTOSMALL
+                                         : (KVT_INFO_UNDEFINED | KVT_INFO_ERROR);
+                stopped = true;
+                break;
+            }
+        }
+        in += len * 2;
+        inLeft -= len * 2;
+    }
+    if (!stopped && flush && iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
+        r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+    r.written = cap - outLeft;
+    r.consumed = n - inLeft / 2;
+    return r;
+}
+
+Result FromUnicode(const kvt_TextConverter_Impl* e, iconv_t cd, const USHORT* s, size_t n, BYTE* d,
+                   size_t cap, ULONG flags, bool flush) {
+    if (e->kind == KVT_KIND_ICONV) return UnicodeToIconv(cd, s, n, d, cap, flags, flush);
+    return UnicodeToDirect(e, s, n, d, cap, flags, flush);
+}
+
+void Report(const Result& r, size_t consumed, ULONG* info, size_t* consumedOut) {
+    if (info) *info = r.info;
+    if (consumedOut) *consumedOut = consumed;
+}
+
+// A source joined to what a context kept from the last call; small joins stay on the stack.
+template <typename T>
+struct Joined {
+    T local[64];
+    T* p = local;
+    Joined(const T* head, size_t nh, const T* rest, size_t nr) {
+        if (nh + nr > 64) p = static_cast<T*>(kvt_allocateMemory((nh + nr) * sizeof(T)));
+        std::memcpy(p, head, nh * sizeof(T));
+        if (nr) std::memcpy(p + nh, rest, nr * sizeof(T));
+    }
+    ~Joined() {
+        if (p != local) kvt_freeMemory(p);
+    }
+    Joined(const Joined&) = delete;
+    Joined& operator=(const Joined&) = delete;
+};
+
+}  // namespace
+
+struct kvt_TextToUnicodeContext_Impl {
+    const kvt_TextConverter_Impl* converter;
+    iconv_t cd;
+    BYTE pending[16];
+    size_t pendingCount;
+};
+
+struct kvt_UnicodeToTextContext_Impl {
+    const kvt_TextConverter_Impl* converter;
+    iconv_t cd;
+    USHORT pendingHigh;
+    bool hasPending;
+};
+
+// ---- 8-bit to Unicode, public ----
+
+kvt_TextToUnicodeConverter kvt_createTextToUnicodeConverter(TextEncoding encoding) {
+    return kvt_findEncoding(encoding);
+}
+
+void kvt_destroyTextToUnicodeConverter(kvt_TextToUnicodeConverter) {}
+
+kvt_TextToUnicodeContext kvt_createTextToUnicodeContext(kvt_TextToUnicodeConverter converter) {
+    if (!converter) return nullptr;
+    auto* c = new kvt_TextToUnicodeContext_Impl();
+    c->converter = converter;
+    c->cd = OpenCd(converter, true);
+    c->pendingCount = 0;
+    return c;
+}
+
+void kvt_resetTextToUnicodeContext(kvt_TextToUnicodeConverter, kvt_TextToUnicodeContext context) {
+    if (!context) return;
+    context->pendingCount = 0;
+    if (context->cd != kNoCd) iconv(context->cd, nullptr, nullptr, nullptr, nullptr);
+}
+
+void kvt_destroyTextToUnicodeContext(kvt_TextToUnicodeConverter, kvt_TextToUnicodeContext context) {
+    if (!context) return;
+    if (context->cd != kNoCd) iconv_close(context->cd);
+    delete context;
+}
+
+std::size_t kvt_convertTextToUnicode(kvt_TextToUnicodeConverter converter,
+                                     kvt_TextToUnicodeContext context, const char* src,
+                                     std::size_t srcBytes, USHORT* dest, std::size_t destChars,
+                                     ULONG flags, ULONG* info, std::size_t* consumed) {
+    Result r;
+    if (!src) srcBytes = 0;
+    if (!dest) destChars = 0;
+    if (context && context->converter != converter) context = nullptr;
+    iconv_t cd = kNoCd;
+    if (converter && converter->kind == KVT_KIND_ICONV)
+        cd = context ? context->cd : BorrowCd(converter, true);
+    if (!converter || (converter->kind == KVT_KIND_ICONV && cd == kNoCd)) {
+        r.info = KVT_INFO_UNKNOWNENCODING | KVT_INFO_ERROR;
+        Report(r, 0, info, consumed);
+        return 0;
+    }
+    bool flush = !context || (flags & KVT_TOUNICODE_FLUSH);
+    const BYTE* s = reinterpret_cast<const BYTE*>(src);
+    size_t used;
+    if (context && context->pendingCount) {
+        size_t np = context->pendingCount;
+        Joined<BYTE> j(context->pending, np, s, srcBytes);
+        r = ToUnicode(converter, cd, j.p, np + srcBytes, dest, destChars, flags, flush);
+        context->pendingCount = 0;
+        if (r.tail) {
+            if (r.tail <= sizeof context->pending) {
+                std::memcpy(context->pending, j.p + r.consumed, r.tail);
+                context->pendingCount = r.tail;
+                used = srcBytes;
+            } else {
+                used = r.consumed > np ? r.consumed - np : 0;
+            }
+            r.info |= KVT_INFO_SRCBUFFERTOSMALL;
+        } else if (r.consumed >= np) {
+            used = r.consumed - np;
+        } else {
+            std::memmove(context->pending, context->pending + r.consumed, np - r.consumed);
+            context->pendingCount = np - r.consumed;
+            used = 0;
+        }
+    } else {
+        r = ToUnicode(converter, cd, s, srcBytes, dest, destChars, flags, flush);
+        used = r.consumed;
+        if (r.tail) {
+            if (context && r.tail <= sizeof context->pending) {
+                std::memcpy(context->pending, s + r.consumed, r.tail);
+                context->pendingCount = r.tail;
+                used += r.tail;
+            }
+            r.info |= KVT_INFO_SRCBUFFERTOSMALL;
+        }
+    }
+    Report(r, used, info, consumed);
+    return r.written;
+}
+
+// ---- Unicode to 8-bit, public ----
+
+kvt_UnicodeToTextConverter kvt_createUnicodeToTextConverter(TextEncoding encoding) {
+    return kvt_findEncoding(encoding);
+}
+
+void kvt_destroyUnicodeToTextConverter(kvt_UnicodeToTextConverter) {}
+
+kvt_UnicodeToTextContext kvt_createUnicodeToTextContext(kvt_UnicodeToTextConverter converter) {
+    if (!converter) return nullptr;
+    auto* c = new kvt_UnicodeToTextContext_Impl();
+    c->converter = converter;
+    c->cd = OpenCd(converter, false);
+    c->hasPending = false;
+    c->pendingHigh = 0;
+    return c;
+}
+
+void kvt_resetUnicodeToTextContext(kvt_UnicodeToTextConverter, kvt_UnicodeToTextContext context) {
+    if (!context) return;
+    context->hasPending = false;
+    if (context->cd != kNoCd) iconv(context->cd, nullptr, nullptr, nullptr, nullptr);
+}
+
+void kvt_destroyUnicodeToTextContext(kvt_UnicodeToTextConverter, kvt_UnicodeToTextContext context) {
+    if (!context) return;
+    if (context->cd != kNoCd) iconv_close(context->cd);
+    delete context;
+}
+
+std::size_t kvt_convertUnicodeToText(kvt_UnicodeToTextConverter converter,
+                                     kvt_UnicodeToTextContext context, const USHORT* src,
+                                     std::size_t srcChars, char* dest, std::size_t destBytes,
+                                     ULONG flags, ULONG* info, std::size_t* consumed) {
+    Result r;
+    if (!src) srcChars = 0;
+    if (!dest) destBytes = 0;
+    if (context && context->converter != converter) context = nullptr;
+    iconv_t cd = kNoCd;
+    if (converter && converter->kind == KVT_KIND_ICONV)
+        cd = context ? context->cd : BorrowCd(converter, false);
+    if (!converter || (converter->kind == KVT_KIND_ICONV && cd == kNoCd)) {
+        r.info = KVT_INFO_UNKNOWNENCODING | KVT_INFO_ERROR;
+        Report(r, 0, info, consumed);
+        return 0;
+    }
+    bool flush = !context || (flags & KVT_FROMUNICODE_FLUSH);
+    BYTE* d = reinterpret_cast<BYTE*>(dest);
+    size_t used;
+    if (context && context->hasPending) {
+        Joined<USHORT> j(&context->pendingHigh, 1, src, srcChars);
+        r = FromUnicode(converter, cd, j.p, srcChars + 1, d, destBytes, flags, flush);
+        if (r.tail) {
+            context->pendingHigh = j.p[r.consumed];
+            used = srcChars;
+            r.info |= KVT_INFO_SRCBUFFERTOSMALL;
+        } else if (r.consumed == 0) {
+            used = 0;  // stopped before the kept unit: it stays kept
+        } else {
+            context->hasPending = false;
+            used = r.consumed - 1;
+        }
+    } else {
+        r = FromUnicode(converter, cd, src, srcChars, d, destBytes, flags, flush);
+        used = r.consumed;
+        if (r.tail) {
+            if (context) {
+                context->hasPending = true;
+                context->pendingHigh = src[r.consumed];
+                used += 1;
+            }
+            r.info |= KVT_INFO_SRCBUFFERTOSMALL;
+        }
+    }
+    Report(r, used, info, consumed);
+    return r.written;
+}
+
+// ---- Encoding information ----
+
+bool kvt_getTextEncodingInfo(TextEncoding encoding, kvt_TextEncodingInfo* info) {
+    if (!info || info->structSize < 7) return false;
+    const kvt_TextConverter_Impl* e = kvt_findEncoding(encoding);
+    if (!e) return false;
+    kvt_TextEncodingInfo full{};
+    full.structSize = info->structSize;
+    full.minimumCharSize = e->minimumCharSize;
+    full.maximumCharSize = e->maximumCharSize;
+    full.averageCharSize = e->averageCharSize;
+    full.flags = e->infoFlags;
+    size_t n = info->structSize < sizeof full ? info->structSize : sizeof full;
+    std::memcpy(info, &full, n);
+    return true;
+}
+
+TextEncoding kvt_getTextEncodingFromUnixCharset(const char* name) {
+    if (!name) return 0;
+    char key[64];
+    size_t k = 0;
+    for (const char* p = name; *p; ++p) {
+        char c = *p;
+        if (c == '-' || c == '_' || c == '.' || c == ' ') continue;
+        if (k + 1 >= sizeof key) return 0;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        key[k++] = c;
+    }
+    key[k] = 0;
+    if (k == 0) return 0;
+    for (const kvt_UnixCharsetName* n = kvt_unixCharsetNames; n->name; ++n)
+        if (std::strcmp(n->name, key) == 0) return n->encoding;
+    return 0;
+}
+
+// ---- String handles by conversion ----
+
+void kvt_string2UString(kvt_uString** out, const char* text, LONG length, TextEncoding encoding,
+                        ULONG flags) {
+    kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(encoding);
+    if (!text || length <= 0 || !c) {
+        kvt_uString_new(out);
+        return;
+    }
+    // No encoding gives more units than bytes, so the first size fits; the loop is a guard.
+    size_t cap = static_cast<size_t>(length);
+    for (;;) {
+        kvt_uString* s = kvt_uString_alloc(static_cast<LONG>(cap));
+        ULONG info = 0;
+        size_t used = 0;
+        size_t n =
+            kvt_convertTextToUnicode(c, nullptr, text, static_cast<size_t>(length), s->buffer, cap,
+                                     flags | KVT_TOUNICODE_FLUSH, &info, &used);
+        if ((info & KVT_INFO_DESTBUFFERTOSMALL) && cap < static_cast<size_t>(INT32_MAX) / 2) {
+            kvt_freeMemory(s);
+            cap = cap * 2 + 16;
+            continue;
+        }
+        if (n < cap)
+            s = static_cast<kvt_uString*>(
+                kvt_reallocateMemory(s, kvt_uString_headerSize + (n + 1) * sizeof(USHORT)));
+        s->length = static_cast<LONG>(n);
+        s->buffer[n] = 0;
+        if (*out) kvt_uString_release(*out);
+        *out = s;
+        return;
+    }
+}
+
+void kvt_uString2String(kvt_string** out, const USHORT* text, LONG length, TextEncoding encoding,
+                        ULONG flags) {
+    kvt_UnicodeToTextConverter c = kvt_createUnicodeToTextConverter(encoding);
+    if (!text || length <= 0 || !c) {
+        kvt_string_new(out);
+        return;
+    }
+    const size_t limit = static_cast<size_t>(INT32_MAX) - kvt_string_headerSize - 1;
+    size_t len = static_cast<size_t>(length);
+    size_t cap = len * c->averageCharSize;
+    if (cap > limit) cap = limit;
+    for (;;) {
+        auto* s = static_cast<kvt_string*>(kvt_allocateMemory(kvt_string_headerSize + cap + 1));
+        ULONG info = 0;
+        size_t used = 0;
+        size_t n = kvt_convertUnicodeToText(c, nullptr, text, len, s->buffer, cap,
+                                            flags | KVT_FROMUNICODE_FLUSH, &info, &used);
+        if ((info & KVT_INFO_DESTBUFFERTOSMALL) && cap < limit) {
+            // Each retry is strictly larger, so a stateful encoding cannot loop for ever.
+            size_t rest = len - used;
+            size_t next = n + rest * c->maximumCharSize + rest + 4;
+            if (next <= cap) next = cap + 4;
+            cap = next < limit ? next : limit;
+            kvt_freeMemory(s);
+            continue;
+        }
+        if (n < cap)
+            s = static_cast<kvt_string*>(kvt_reallocateMemory(s, kvt_string_headerSize + n + 1));
+        s->refCount = 1;
+        s->length = static_cast<LONG>(n);
+        s->buffer[n] = 0;
+        if (*out) kvt_string_release(*out);
+        *out = s;
+        return;
+    }
+}
