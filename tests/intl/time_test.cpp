@@ -3,6 +3,8 @@
 // tick counters.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include <cstdio>
@@ -263,6 +265,21 @@ LONG OffsetAfterZoneChange() {
 
 TEST(UTCOffset, CachedAcrossAZoneChange) {
     EXPECT_EQ(InChildWithZone("IST-5:30", OffsetAfterZoneChange), 5300000);
+}
+
+// The process-wide offset cache filled and read from several threads at once: every thread
+// sees the same offset (ThreadSanitizer judges the cache itself).
+TEST(UTCOffset, SharedCacheFromSeveralThreads) {
+    std::vector<LONG> seen(8, -1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] {
+            for (int k = 0; k < 100; ++k) seen[i] = Time::GetUTCOffset().GetTime();
+            Time::GetSystemTicks();
+            Time::GetProcessTicks();
+        });
+    for (std::thread& t : threads) t.join();
+    for (LONG v : seen) EXPECT_EQ(v, Time::GetUTCOffset().GetTime());
 }
 
 TEST(Ticks, CountersAdvanceAndStayBelowTheirModulus) {
