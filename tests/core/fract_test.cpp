@@ -190,7 +190,7 @@ TEST_F(FractionInvalid, ComparesEqualToNothing) {
     }
 }
 
-TEST(FractionArith, ZeroResultsAndZeroDivisors) {
+TEST(FractionArith, EdgeResults) {
     struct Case {
         const char* pOp;
         Terms aLeft, aRight, aExpected;
@@ -201,6 +201,12 @@ TEST(FractionArith, ZeroResultsAndZeroDivisors) {
         {"*", {0, 5}, {3, 7}, {0, 35}},
         {"/", {0, 5}, {3, 7}, {0, 15}},
         {"+", {0, 65536}, {0, 65536}, INVALID},  // 0/2^32 does not fit
+        // A reduced numerator beyond 2147483647 does not fit; one just below it does.
+        {"*", {65536, 1}, {32768, 1}, INVALID},
+        {"*", {65536, 3}, {32767, 1}, {2147418112, 3}},
+        {"/", {1, 65536}, {1, 32768}, {1, 2}},
+        {"/", {1, 65536}, {3, 65536}, {1, 3}},
+        {"/", {1, 65536}, {65536, 1}, INVALID},
         // Dividing by zero leaves a zero denominator.
         {"/", {1, 2}, {0, 1}, {1, 0}},
         {"/", {-3, 4}, {0, 7}, {-21, 0}},
