@@ -273,15 +273,25 @@ const FormatTable& International::RegisterFormatData(const FormatTable& rTable) 
     return Register(FormatHead(), rTable);
 }
 
+namespace {
+
+// The core data block when it exists; neither operation below needs to make one.
+QuarnData* ExistingQuarnData() {
+    return static_cast<QuarnData*>(*GetAppData(SHL_QUARN));
+}
+
+}  // namespace
+
 void UpdateInternationalSystemTables() {
     ResetSystemLanguageCache();
-    QuarnData* pData = GetQuarnData();
-    RefillSystemEntries(static_cast<LanguageEntry*>(pData->pFirstLanguageRecord));
-    RefillSystemEntries(static_cast<FormatEntry*>(pData->pFirstFormatRecord));
+    if (QuarnData* pData = ExistingQuarnData()) {
+        RefillSystemEntries(static_cast<LanguageEntry*>(pData->pFirstLanguageRecord));
+        RefillSystemEntries(static_cast<FormatEntry*>(pData->pFirstFormatRecord));
+    }
 }
 
 void DeleteInternationalTables() {
-    QuarnDeInitInternationalTables(*GetQuarnData());
+    if (QuarnData* pData = ExistingQuarnData()) QuarnDeInitInternationalTables(*pData);
 }
 
 void QuarnDeInitInternationalTables(QuarnData& rData) {

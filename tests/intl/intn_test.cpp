@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/quarndata_impl.hpp"
+
 namespace {
 
 std::string Text(const String& r) {
@@ -330,6 +332,26 @@ TEST_F(IntnTest, RegisteredRecordsAreSharedAndReplacedInPlace) {
     EXPECT_EQ(International::GetAvailableFormatCount(), 51);
     EXPECT_FALSE(International::IsFormatAvailable(1049));
     EXPECT_EQ(Text(International(1031, 1031).GetMonthText(3)), "M\xe4rz");
+}
+
+TEST_F(IntnTest, DeleteFreesBothRegistriesAndNextUseRebuildsThem) {
+    DeInitQuarn();
+    DeleteInternationalTables();  // nothing to free, and no core block is made for it
+    UpdateInternationalSystemTables();
+    EXPECT_EQ(*GetAppData(SHL_QUARN), nullptr);
+
+    // Each registry is built at its own first use.
+    EXPECT_EQ(International::GetAvailableLanguage(1), 1030);
+    QuarnData* pData = GetQuarnData();
+    EXPECT_NE(pData->pFirstLanguageRecord, nullptr);
+    EXPECT_EQ(pData->pFirstFormatRecord, nullptr);
+    EXPECT_EQ(International::GetAvailableFormat(1), 1078);
+    EXPECT_NE(pData->pFirstFormatRecord, nullptr);
+    DeleteInternationalTables();
+    EXPECT_EQ(pData->pFirstLanguageRecord, nullptr);
+    EXPECT_EQ(pData->pFirstFormatRecord, nullptr);
+    DeleteInternationalTables();
+    EXPECT_EQ(International(1031, 1031).GetDateSep(), '.');
 }
 
 TEST_F(IntnTest, SystemEntriesFollowTheSystemLanguage) {
