@@ -136,6 +136,8 @@ TEST(FractionConstruct, FromFourTerms) {
         {MIN, -1, 1, 1, {1073741824, 1}},
         {MAX, MAX, MAX - 1, 3, {MAX, 3}},
         {100000, 100000, 3, 7, {1250000000, 3}},
+        // A zero denominator stays 0 while the numerator is halved down.
+        {MAX, MAX, 0, 1, {MAX, 0}},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) +
