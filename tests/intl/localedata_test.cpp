@@ -1,7 +1,7 @@
-// The built-in language texts and country formats, checked against their published form.
-// The published texts are UTF-8; the records hold ISO 8859-1 bytes, so every expected text is
+// The built-in language texts and country formats, checked against tables written out here.
+// The expected texts are written in UTF-8; the records hold ISO 8859-1 bytes, so every one is
 // converted by the C library's iconv before it is compared.  The country rows are checked by
-// writing each record back in the notation of the published table (for example
+// writing each record back in a compact notation of the whole row (for example
 // "{DD}.{MM}.{YY}" for the short date) and comparing the two.
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -41,7 +41,7 @@ struct FormatRow {
 };
 
 // clang-format off
-// The texts in UTF-8, as the locale documentation of the library lists them.
+// The language texts, in UTF-8.
 const LanguageSet kLanguageSets[] = {
     {"Danish", {1030},
      {"mandag", "tirsdag", "onsdag", "torsdag", "fredag", "lørdag", "søndag"},
@@ -149,7 +149,15 @@ const LanguageSet kLanguageSets[] = {
      false},
 };
 
-// id, date, long date, time, numbers, currency, example, week, list (UTF-8).
+// One row per format identifier (UTF-8):
+//   date       the short date: {D}/{DD} day without/with zero, {M}/{MM} month, {YY}/{YYYY}
+//              year, joined by the date separator in the date order;
+//   long date  {ddd}/{dddd} day-of-week form 1/2, {M} {MM} {MMM} {MMMM} month forms 0 to 3,
+//              each part followed by its text;
+//   time       {H}/{HH} hour, separators, hundredths; 12-hour with its morning/afternoon texts;
+//   numbers    1234.56 and 0.50 with the separators and the zero before the separator;
+//   currency   positive / negative pattern, symbol, ISO code, decimals when not 2;
+//   example    -1234.56 as a currency amount; week: first day and week rule; list separator.
 const FormatRow kFormatRows[] = {
     {1078, "{YY}/{MM}/{DD}", "{DD} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh} 12-hour \"\" \"nm\"", "1,234.56 / 0.50", "2 / 2, \"R\", ZAR", "R-1,234.56", "Su 0", ";"},
     {11274, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh}", "1,234.56 / 0.50", "0 / 0, \"$\", ARS", "($1,234.56)", "Su 0", ","},
@@ -302,7 +310,7 @@ TEST_F(LocaleDataTest, IdentifiersWithoutDataLeaveARecordUnchanged) {
     }
 }
 
-// ---- The country rows, written back in the published notation ------------------------------
+// ---- The country rows, written back in the notation of kFormatRows -----------------------
 
 std::string Day(BYTE bZero) {
     return bZero ? "{DD}" : "{D}";
