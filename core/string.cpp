@@ -1,11 +1,9 @@
 // String blocks, construction, assignment, editing, case, comparison and buffer access.
-#include <quarn/core/string.hpp>
-
-#include <fen/fen.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fen/fen.hpp>
+#include <quarn/core/string.hpp>
 
 #include "core/string_impl.hpp"
 
@@ -89,7 +87,9 @@ int StrNICmp(const char* p1, const char* p2, USHORT nLen) {
     return 0;
 }
 
-inline const char* NotNull(const char* p) { return p ? p : ""; }
+inline const char* NotNull(const char* p) {
+    return p ? p : "";
+}
 
 }  // namespace
 
@@ -123,8 +123,7 @@ void String::ImplAppend(const char* pStr, USHORT nLen) {
 // Makes the text: the first nIndex characters, then the nIns bytes at pIns, then nTail
 // characters from nIndex + nDel.  The caller has clipped everything to the text and the limit;
 // pIns may point into the own block.
-void String::ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIns,
-                        USHORT nTail) {
+void String::ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIns, USHORT nTail) {
     USHORT nOld = mpData->mnLen;
     USHORT nNew = static_cast<USHORT>(nIndex + nIns + nTail);
     if (nNew == 0) {
@@ -134,8 +133,7 @@ void String::ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIn
     }
     if (RefCount(mpData) == 1 && !(nIns && PointsInto(mpData, pIns))) {
         if (nNew > nOld) {
-            mpData =
-                static_cast<StringData*>(kvt_reallocateMemory(mpData, HEADER_SIZE + nNew + 1));
+            mpData = static_cast<StringData*>(kvt_reallocateMemory(mpData, HEADER_SIZE + nNew + 1));
             mpData->mnRefCount = 1;
         }
         char* s = mpData->maStr;
@@ -179,7 +177,9 @@ String::String(char c) : mpData(c ? NewData(&c, 1) : &maEmptyData) {}
 
 String::String(unsigned char c) : String(static_cast<char>(c)) {}
 
-String::~String() { ReleaseData(mpData); }
+String::~String() {
+    ReleaseData(mpData);
+}
 
 // ---- Assignment and appending ------------------------------------------------------------
 
@@ -457,8 +457,12 @@ BOOL AllChars(const String& rStr, F f) {
     return TRUE;
 }
 
-inline bool IsAsciiAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiAlpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -493,9 +497,13 @@ BOOL String::IsLower() const {
     return AllChars(*this, [](char c) { return !(c >= 'A' && c <= 'Z'); });
 }
 
-BOOL String::IsAlpha() const { return AllChars(*this, IsAsciiAlpha); }
+BOOL String::IsAlpha() const {
+    return AllChars(*this, IsAsciiAlpha);
+}
 
-BOOL String::IsNumeric() const { return AllChars(*this, IsAsciiDigit); }
+BOOL String::IsNumeric() const {
+    return AllChars(*this, IsAsciiDigit);
+}
 
 BOOL String::IsAlphaNumeric() const {
     return AllChars(*this, [](char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); });
@@ -556,7 +564,9 @@ BOOL operator==(const String& rStr, const char* pCharStr) {
     return std::strcmp(rStr.GetBuffer(), NotNull(pCharStr)) == 0;
 }
 
-BOOL operator==(const char* pCharStr, const String& rStr) { return rStr == pCharStr; }
+BOOL operator==(const char* pCharStr, const String& rStr) {
+    return rStr == pCharStr;
+}
 
 BOOL operator<(const String& rStr1, const String& rStr2) {
     return rStr1.GetData() != rStr2.GetData() &&

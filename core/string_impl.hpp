@@ -3,14 +3,13 @@
 #ifndef QUARN_CORE_STRING_IMPL_HPP
 #define QUARN_CORE_STRING_IMPL_HPP
 
-#include <quarn/core/string.hpp>
-
 #include <cstddef>
 #include <cstring>
+#include <quarn/core/string.hpp>
 
 namespace stringimpl {
 
-constexpr LONG REF_GROWN = 0x8000;     // block made with spare room by operator+=(char)
+constexpr LONG REF_GROWN = 0x8000;  // block made with spare room by operator+=(char)
 constexpr LONG REF_COUNTMASK = 0x7FFF;
 constexpr LONG REF_SHARECAP = 0x7FFE;  // a block is never shared by more handles
 constexpr std::size_t HEADER_SIZE = offsetof(StringData, maStr);
@@ -20,7 +19,9 @@ constexpr std::size_t HEADER_SIZE = offsetof(StringData, maStr);
 inline LONG RefWord(const StringData* p) {
     return __atomic_load_n(&p->mnRefCount, __ATOMIC_ACQUIRE);
 }
-inline LONG RefCount(const StringData* p) { return RefWord(p) & REF_COUNTMASK; }
+inline LONG RefCount(const StringData* p) {
+    return RefWord(p) & REF_COUNTMASK;
+}
 
 // A new exact block of nLen characters, count 1, with the zero byte stored behind them.
 StringData* AllocData(USHORT nLen);
@@ -42,8 +43,12 @@ inline USHORT ZeroLen(const char* p, USHORT nLen) {
     return pEnd ? static_cast<USHORT>(static_cast<const char*>(pEnd) - p) : nLen;
 }
 
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+inline char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 }  // namespace stringimpl
 

@@ -1,9 +1,8 @@
 // String's conversions between numbers and decimal text.
-#include <quarn/core/string.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <quarn/core/string.hpp>
 
 #include "core/string_impl.hpp"
 
@@ -28,7 +27,9 @@ char* FormatNumber(char (&aBuf)[NUMBUF_SIZE], ULONG nAbs, bool bNegative) {
     return p;
 }
 
-inline ULONG Magnitude(LONG n) { return n < 0 ? 0u - static_cast<ULONG>(n) : static_cast<ULONG>(n); }
+inline ULONG Magnitude(LONG n) {
+    return n < 0 ? 0u - static_cast<ULONG>(n) : static_cast<ULONG>(n);
+}
 
 StringData* NumberData(ULONG nAbs, bool bNegative) {
     char aBuf[NUMBUF_SIZE];
@@ -66,11 +67,19 @@ String& String::operator+=(ULONG n) {
     ImplAppendNumber(n, false);
     return *this;
 }
-String& String::operator+=(short n) { return *this += static_cast<LONG>(n); }
-String& String::operator+=(USHORT n) { return *this += static_cast<ULONG>(n); }
+String& String::operator+=(short n) {
+    return *this += static_cast<LONG>(n);
+}
+String& String::operator+=(USHORT n) {
+    return *this += static_cast<ULONG>(n);
+}
 
-String::operator int() const { return TextToLong(mpData->maStr); }
-String::operator long() const { return TextToLong(mpData->maStr); }
+String::operator int() const {
+    return TextToLong(mpData->maStr);
+}
+String::operator long() const {
+    return TextToLong(mpData->maStr);
+}
 String::operator short() const {
     return static_cast<short>(static_cast<USHORT>(TextToLong(mpData->maStr) & 0xFFFF));
 }

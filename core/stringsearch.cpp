@@ -1,8 +1,7 @@
 // String search, replacement, tokens, prefix match and line ends.
-#include <quarn/core/string.hpp>
-
 #include <algorithm>
 #include <cstring>
+#include <quarn/core/string.hpp>
 
 #include "core/string_impl.hpp"
 
@@ -21,10 +20,10 @@ USHORT FindBytes(const char* pText, USHORT nFrom, USHORT nLast, const char* pNee
         const char* p = pText + nFrom;
         const char* pLast = pText + nLast;
         while (p <= pLast) {
-            p = static_cast<const char*>(std::memchr(p, cFirst, static_cast<size_t>(pLast - p) + 1));
+            p = static_cast<const char*>(
+                std::memchr(p, cFirst, static_cast<size_t>(pLast - p) + 1));
             if (!p) return STRING_NOTFOUND;
-            if (std::memcmp(p + 1, pNeedle + 1, m - 1u) == 0)
-                return static_cast<USHORT>(p - pText);
+            if (std::memcmp(p + 1, pNeedle + 1, m - 1u) == 0) return static_cast<USHORT>(p - pText);
             ++p;
         }
         return STRING_NOTFOUND;
@@ -69,8 +68,8 @@ struct ByteSet {
 
 // Locates token nToken counted from nFrom: its first position and its end (the separator that
 // ends it, or nLen).  False when fewer than nToken separators follow nFrom.
-bool FindToken(const char* s, USHORT nLen, USHORT nToken, char cTok, USHORT nFrom,
-               USHORT& rBegin, USHORT& rEnd) {
+bool FindToken(const char* s, USHORT nLen, USHORT nToken, char cTok, USHORT nFrom, USHORT& rBegin,
+               USHORT& rEnd) {
     if (nFrom > nLen) return false;
     USHORT p = nFrom;
     for (USHORT n = 0; n < nToken; ++n) {
@@ -185,8 +184,7 @@ USHORT String::SearchAndReplace(const String& rStr, const String& rRepStr, USHOR
 
 USHORT String::SearchAndReplace(const char* pCharStr, const String& rRepStr, USHORT nIndex) {
     USHORT nPos = Search(pCharStr, nIndex);
-    if (nPos != STRING_NOTFOUND)
-        Replace(nPos, static_cast<USHORT>(std::strlen(pCharStr)), rRepStr);
+    if (nPos != STRING_NOTFOUND) Replace(nPos, static_cast<USHORT>(std::strlen(pCharStr)), rRepStr);
     return nPos;
 }
 
@@ -202,7 +200,7 @@ void String::SearchAndReplaceAll(const String& rStr, const String& rRepStr) {
     int nMatches = 0;
     for (USHORT p = nPos; p != STRING_NOTFOUND;
          p = static_cast<int>(p) + nPatLen >= nLen ? STRING_NOTFOUND
-                                                  : Search(aPat, static_cast<USHORT>(p + nPatLen)))
+                                                   : Search(aPat, static_cast<USHORT>(p + nPatLen)))
         ++nMatches;
     long nNewLen = static_cast<long>(nLen) + static_cast<long>(nMatches) * (nRepLen - nPatLen);
     if (nNewLen <= STRING_MAXLEN) {
@@ -374,8 +372,10 @@ String& String::ConvertLineEnd(LineEnd eLineEnd) {
         if (s[i] == '\r' || s[i] == '\n') {
             USHORT nWidth;
             Form(i, nWidth);
-            if (eLineEnd == LINEEND_CR) *pOut++ = '\r';
-            else if (eLineEnd == LINEEND_LF) *pOut++ = '\n';
+            if (eLineEnd == LINEEND_CR)
+                *pOut++ = '\r';
+            else if (eLineEnd == LINEEND_LF)
+                *pOut++ = '\n';
             else {
                 *pOut++ = '\r';
                 *pOut++ = '\n';
@@ -390,4 +390,6 @@ String& String::ConvertLineEnd(LineEnd eLineEnd) {
     return *this;
 }
 
-LineEnd GetSystemLineEnd() { return LINEEND_SYSTEM; }
+LineEnd GetSystemLineEnd() {
+    return LINEEND_SYSTEM;
+}

@@ -1,21 +1,26 @@
 // String blocks, sharing, growth, editing, limits, comparison, buffer access and numbers.
-#include <quarn/core/string.hpp>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <quarn/core/string.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-LONG RefWord(const String& s) { return s.GetData()->mnRefCount; }
-bool IsStaticEmpty(const String& s) { return s.GetData() == String::GetEmptyData(); }
-std::string Text(const String& s) { return std::string(s.GetBuffer(), s.Len()); }
+LONG RefWord(const String& s) {
+    return s.GetData()->mnRefCount;
+}
+bool IsStaticEmpty(const String& s) {
+    return s.GetData() == String::GetEmptyData();
+}
+std::string Text(const String& s) {
+    return std::string(s.GetBuffer(), s.Len());
+}
 
 // A string of n characters 'a', 'b', ... 'z', 'a', ... so that cuts show which part survived.
 String Pattern(USHORT n, char cFirst = 'a') {
@@ -49,8 +54,8 @@ TEST(StringEmpty, NothingToCopyGivesTheStaticBlock) {
     aEmpty.push_back(String("abc").Copy(3));
     aEmpty.push_back(String("abc").Copy(1, 0));
     aEmpty.push_back(String("abc").Erase(0));
-    aEmpty.push_back(String("abc").EraseAllChars('x').EraseAllChars('a').EraseAllChars('b')
-                         .EraseAllChars('c'));
+    aEmpty.push_back(
+        String("abc").EraseAllChars('x').EraseAllChars('a').EraseAllChars('b').EraseAllChars('c'));
     aEmpty.push_back(String("aaa").EraseLeadingChars('a'));
     String aCut("abc");
     EXPECT_EQ(Text(aCut.Cut()), "abc");
@@ -309,9 +314,9 @@ TEST(StringLimits, InsertAtTheMaximum) {
         USHORT nWantTail;  // characters of the old text behind the position kept
     };
     const Case aCases[] = {
-        {65520, 10, 0, 10, 65517},   {65520, 10, 65520, 7, 0}, {65520, 10, 65515, 10, 2},
-        {65527, 1, 0, 1, 65526},     {65527, 1, 65527, 0, 0},  {65527, 5, 65525, 2, 0},
-        {100, 65527, 50, 65477, 0},  {65000, 600, 64990, 537, 0}, {65000, 500, 64990, 500, 10},
+        {65520, 10, 0, 10, 65517},  {65520, 10, 65520, 7, 0},    {65520, 10, 65515, 10, 2},
+        {65527, 1, 0, 1, 65526},    {65527, 1, 65527, 0, 0},     {65527, 5, 65525, 2, 0},
+        {100, 65527, 50, 65477, 0}, {65000, 600, 64990, 537, 0}, {65000, 500, 64990, 500, 10},
     };
     for (const Case& c : aCases) {
         for (int nForm = 0; nForm < 3; ++nForm) {
@@ -321,8 +326,8 @@ TEST(StringLimits, InsertAtTheMaximum) {
             if (nForm == 0) s.Insert(aIns, 0, STRING_LEN, c.nPos);
             if (nForm == 1) s.Insert(aIns.GetBuffer(), c.nPos);
             if (nForm == 2) s.Insert('A', c.nPos);
-            SCOPED_TRACE(testing::Message() << c.nLen << "+" << c.nInsert << "@" << c.nPos
-                                            << " form " << nForm);
+            SCOPED_TRACE(testing::Message()
+                         << c.nLen << "+" << c.nInsert << "@" << c.nPos << " form " << nForm);
             ASSERT_EQ(s.Len(), c.nPos + c.nWantIns + c.nWantTail);
             ExpectPattern(s, 0, c.nPos, 0);
             ExpectPattern(s, 0, c.nWantIns, c.nPos, 'A');
@@ -454,31 +459,44 @@ TEST(StringEdit, ArgumentsInsideTheOwnBlock) {
             }
         };
         String s1 = Make("abc");
-        Check(s1, [](String& s) { s += s; }, "abcabc");
+        Check(
+            s1, [](String& s) { s += s; }, "abcabc");
         String s2 = Make("abc");
-        Check(s2, [](String& s) { s += s.GetBuffer() + 1; }, "abcbc");
+        Check(
+            s2, [](String& s) { s += s.GetBuffer() + 1; }, "abcbc");
         String s3 = Make("abcdef");
-        Check(s3, [](String& s) { s = s.GetBuffer() + 2; }, "cdef");
+        Check(
+            s3, [](String& s) { s = s.GetBuffer() + 2; }, "cdef");
         String s4 = Make("abcdef");
-        Check(s4, [](String& s) { s = s.GetBuffer() + 3 - 3; }, "abcdef");
+        Check(
+            s4, [](String& s) { s = s.GetBuffer() + 3 - 3; }, "abcdef");
         String s5 = Make("abc");
-        Check(s5, [](String& s) { s.Insert(s, 0, STRING_LEN, 1); }, "aabcbc");
+        Check(
+            s5, [](String& s) { s.Insert(s, 0, STRING_LEN, 1); }, "aabcbc");
         String s6 = Make("abc");
-        Check(s6, [](String& s) { s.Insert(s.GetBuffer(), 3); }, "abcabc");
+        Check(
+            s6, [](String& s) { s.Insert(s.GetBuffer(), 3); }, "abcabc");
         String s7 = Make("abc");
-        Check(s7, [](String& s) { s.Replace(1, 1, s); }, "aabcc");
+        Check(
+            s7, [](String& s) { s.Replace(1, 1, s); }, "aabcc");
         String s8 = Make("abcd");
-        Check(s8, [](String& s) { s.Replace(s, 2); }, "abab");
+        Check(
+            s8, [](String& s) { s.Replace(s, 2); }, "abab");
         String s9 = Make("abcd");
-        Check(s9, [](String& s) { s.Replace(0, 4, s); }, "abcd");
+        Check(
+            s9, [](String& s) { s.Replace(0, 4, s); }, "abcd");
         String s10 = Make("abc");
-        Check(s10, [](String& s) { s = s + s; }, "abcabc");
+        Check(
+            s10, [](String& s) { s = s + s; }, "abcabc");
         String s11 = Make("abcdefgh");
-        Check(s11, [](String& s) { s.Insert(s.GetBuffer() + 4, 2); }, "abefghcdefgh");
+        Check(
+            s11, [](String& s) { s.Insert(s.GetBuffer() + 4, 2); }, "abefghcdefgh");
         String s12 = Make("abc");
-        Check(s12, [](String& s) { s = s; }, "abc");
+        Check(
+            s12, [](String& s) { s = s; }, "abc");
         String s13 = Make("xyz");
-        Check(s13, [](String& s) { s += String(s.GetBuffer(), 2); }, "xyzxy");
+        Check(
+            s13, [](String& s) { s += String(s.GetBuffer(), 2); }, "xyzxy");
     }
 }
 
@@ -640,9 +658,9 @@ TEST(StringBuffer, ReleaseAlwaysTerminates) {
         bool bSameBlock;
     };
     const Case aCases[] = {
-        {10, "abcdefghij", 4, "abcd", true},     {10, "abcdefghij", 1, "a", false},
+        {10, "abcdefghij", 4, "abcd", true},        {10, "abcdefghij", 1, "a", false},
         {10, "abcdefghij", 10, "abcdefghij", true}, {10, "abc", 0, "", false},
-        {10, "abcdefghij", 2, "ab", true},       {12, "abcdefghijkl", 3, "abc", false},
+        {10, "abcdefghij", 2, "ab", true},          {12, "abcdefghijkl", 3, "abc", false},
     };
     for (const Case& c : aCases) {
         String s;
@@ -681,8 +699,21 @@ TEST(StringBuffer, AccessGivesAPrivateBlock) {
 // ---- Numbers ----------------------------------------------------------------------------------
 
 TEST(StringNumbers, DecimalTextAgainstPrintf) {
-    const long long aSigned[] = {0, -1, 1, 9, 10, -10, 99, 100, 32767, -32768, 65535,
-                                 2147483647LL, -2147483647LL - 1, 123456789, -987654321};
+    const long long aSigned[] = {0,
+                                 -1,
+                                 1,
+                                 9,
+                                 10,
+                                 -10,
+                                 99,
+                                 100,
+                                 32767,
+                                 -32768,
+                                 65535,
+                                 2147483647LL,
+                                 -2147483647LL - 1,
+                                 123456789,
+                                 -987654321};
     for (long long v : aSigned) {
         char aWant[32];
         if (v >= INT32_MIN && v <= INT32_MAX) {
@@ -701,8 +732,8 @@ TEST(StringNumbers, DecimalTextAgainstPrintf) {
             EXPECT_EQ(Text(t), aWant);
         }
     }
-    const unsigned long long aUnsigned[] = {0, 1, 9, 10, 65535, 65536, 2147483648ULL,
-                                            4294967295ULL, 1000000000};
+    const unsigned long long aUnsigned[] = {
+        0, 1, 9, 10, 65535, 65536, 2147483648ULL, 4294967295ULL, 1000000000};
     for (unsigned long long v : aUnsigned) {
         char aWant[32];
         std::snprintf(aWant, sizeof aWant, "%u", static_cast<unsigned>(v));
@@ -729,7 +760,7 @@ TEST(StringNumbers, DecimalTextAgainstPrintf) {
 TEST(StringNumbers, TextToNumberAtTheLimits) {
     struct Case {
         const char* p;
-        int nInt;      // operator int and operator long
+        int nInt;  // operator int and operator long
         short nShort;
         USHORT nUShort;
         ULONG nULong;
@@ -766,7 +797,10 @@ TEST(StringNumbers, TextToNumberAtTheLimits) {
         EXPECT_EQ(static_cast<unsigned long>(s), c.nULong);
     }
     // The text up to the first zero byte only.
-    EXPECT_EQ(static_cast<int>(String("12\0" "34", 5)), 12);
+    EXPECT_EQ(static_cast<int>(String("12\0"
+                                      "34",
+                                      5)),
+              12);
 }
 
 TEST(StringNumbers, ConversionsOnSeveralThreads) {

@@ -1,19 +1,22 @@
 // String search, replace, tokens, quoted tokens, prefix match and line ends.  The search,
 // replace and token results on generated texts are checked against python3's bytes methods.
-#include <quarn/core/string.hpp>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <quarn/core/string.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string Text(const String& s) { return std::string(s.GetBuffer(), s.Len()); }
-String Str(const std::string& s) { return String(s.data(), static_cast<USHORT>(s.size())); }
+std::string Text(const String& s) {
+    return std::string(s.GetBuffer(), s.Len());
+}
+String Str(const std::string& s) {
+    return String(s.data(), static_cast<USHORT>(s.size()));
+}
 
 // ---- Tables of the documented behaviour ------------------------------------------------------
 
@@ -180,9 +183,14 @@ TEST(StringMatch, PrefixTest) {
         USHORT nWant;
     };
     const Case aCases[] = {
-        {"abc", "abcd", STRING_NOTFOUND}, {"abd", "abcd", 2},          {"abcd", "abc", 3},
-        {"", "abc", STRING_NOTFOUND},     {"", "", STRING_NOTFOUND},   {"abc", "abc", STRING_NOTFOUND},
-        {"a", "", 0},                     {"xbc", "abc", 0},
+        {"abc", "abcd", STRING_NOTFOUND},
+        {"abd", "abcd", 2},
+        {"abcd", "abc", 3},
+        {"", "abc", STRING_NOTFOUND},
+        {"", "", STRING_NOTFOUND},
+        {"abc", "abc", STRING_NOTFOUND},
+        {"a", "", 0},
+        {"xbc", "abc", 0},
     };
     for (const Case& c : aCases) {
         String s(c.pThis);
@@ -237,9 +245,12 @@ TEST(StringTokens, Table) {
         const char* pWant;
     };
     const SetCase aSet[] = {
-        {"a;b;;c", 2, "X", 0, "a;b;X;c"}, {"a;b;;c", 0, "", 0, ";b;;c"},
-        {"a;b;;c", 3, "long", 0, "a;b;;long"}, {"a;b;;c", 4, "X", 0, "a;b;;c"},
-        {"a;", 1, "x", 0, "a;x"},          {"a;b;c", 0, "X", 2, "a;X;c"},
+        {"a;b;;c", 2, "X", 0, "a;b;X;c"},
+        {"a;b;;c", 0, "", 0, ";b;;c"},
+        {"a;b;;c", 3, "long", 0, "a;b;;long"},
+        {"a;b;;c", 4, "X", 0, "a;b;;c"},
+        {"a;", 1, "x", 0, "a;x"},
+        {"a;b;c", 0, "X", 2, "a;X;c"},
         {"", 0, "x", 0, "x"},
     };
     for (const SetCase& c : aSet) {
@@ -273,15 +284,12 @@ TEST(StringTokens, QuotedSections) {
         USHORT nCount;
     };
     const Case aCases[] = {
-        {"", "\"\"", ';', 0},
-        {"(a;b);[c;d];e", "()[]", ';', 3},
-        {"(a;[b);c", "()[]", ';', 2},   // inside a section only its closing character counts
-        {"a;(b;c", "()", ';', 2},       // an unclosed section runs to the end
-        {"a,b", "", ',', 2},
-        {"'a,b',c", "''", ',', 2},
-        {"a(b;c)d;e", "()", ';', 2},
-        {";(;);", "()", ';', 3},
-        {"x(;", "(", ';', 1},           // a set of odd length: the section never closes
+        {"", "\"\"", ';', 0},         {"(a;b);[c;d];e", "()[]", ';', 3},
+        {"(a;[b);c", "()[]", ';', 2},  // inside a section only its closing character counts
+        {"a;(b;c", "()", ';', 2},      // an unclosed section runs to the end
+        {"a,b", "", ',', 2},          {"'a,b',c", "''", ',', 2},
+        {"a(b;c)d;e", "()", ';', 2},  {";(;);", "()", ';', 3},
+        {"x(;", "(", ';', 1},  // a set of odd length: the section never closes
     };
     for (const Case& c : aCases)
         EXPECT_EQ(String(c.pText).GetQuotedTokenCount(String(c.pQuotes), c.cTok), c.nCount)
@@ -359,11 +367,14 @@ std::string RunPython(const char* pScript) {
 std::string FromHex(const std::string& s) {
     if (s == "-") return std::string();
     std::string r;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) r += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        r += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
     return r;
 }
 
-USHORT Pos(long n) { return n < 0 ? STRING_NOTFOUND : static_cast<USHORT>(n); }
+USHORT Pos(long n) {
+    return n < 0 ? STRING_NOTFOUND : static_cast<USHORT>(n);
+}
 
 // Each line: an operation letter and its hex-coded arguments and result ("-" is empty).
 //   F text pattern start find     R text char index rfind      C/B text set index position

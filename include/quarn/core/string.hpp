@@ -234,9 +234,15 @@ String operator+(const char* pCharStr, const String& rStr);
 BOOL operator==(const String& rStr1, const String& rStr2);
 BOOL operator==(const String& rStr, const char* pCharStr);
 BOOL operator==(const char* pCharStr, const String& rStr);
-inline BOOL operator!=(const String& rStr1, const String& rStr2) { return !(rStr1 == rStr2); }
-inline BOOL operator!=(const String& rStr, const char* pCharStr) { return !(rStr == pCharStr); }
-inline BOOL operator!=(const char* pCharStr, const String& rStr) { return !(rStr == pCharStr); }
+inline BOOL operator!=(const String& rStr1, const String& rStr2) {
+    return !(rStr1 == rStr2);
+}
+inline BOOL operator!=(const String& rStr, const char* pCharStr) {
+    return !(rStr == pCharStr);
+}
+inline BOOL operator!=(const char* pCharStr, const String& rStr) {
+    return !(rStr == pCharStr);
+}
 // Byte order of the C library (bytes as unsigned); FALSE for two handles of one block.
 BOOL operator<(const String& rStr1, const String& rStr2);
 BOOL operator>(const String& rStr1, const String& rStr2);
