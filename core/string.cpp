@@ -1,9 +1,11 @@
 // String blocks, construction, assignment, editing, case, comparison and buffer access.
+#include <quarn/core/string.hpp>
+
+#include <fen/fen.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fen/fen.hpp>
-#include <quarn/core/string.hpp>
 
 #include "core/string_impl.hpp"
 

@@ -3,9 +3,10 @@
 #ifndef QUARN_CORE_STRING_IMPL_HPP
 #define QUARN_CORE_STRING_IMPL_HPP
 
+#include <quarn/core/string.hpp>
+
 #include <cstddef>
 #include <cstring>
-#include <quarn/core/string.hpp>
 
 namespace stringimpl {
 

@@ -1,8 +1,9 @@
 // String's conversions between numbers and decimal text.
+#include <quarn/core/string.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <quarn/core/string.hpp>
 
 #include "core/string_impl.hpp"
 

@@ -1,7 +1,8 @@
 // String search, replacement, tokens, prefix match and line ends.
+#include <quarn/core/string.hpp>
+
 #include <algorithm>
 #include <cstring>
-#include <quarn/core/string.hpp>
 
 #include "core/string_impl.hpp"
 

@@ -1,11 +1,14 @@
 // String blocks, sharing, growth, editing, limits, comparison, buffer access and numbers.
+#include <quarn/core/string.hpp>
+
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cctype>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <quarn/core/string.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,20 @@ bool IsStaticEmpty(const String& s) {
 }
 std::string Text(const String& s) {
     return std::string(s.GetBuffer(), s.Len());
+}
+
+// The characters a block has room for, from the allocator's size of it.  The sanitizers report
+// the size asked for; the plain allocator may round it up.
+size_t Room(const String& s) {
+    return malloc_usable_size(const_cast<StringData*>(s.GetData())) - offsetof(StringData, maStr) -
+           1;
+}
+void ExpectRoom(size_t nRoom, size_t nWant) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_EQ(nRoom, nWant);
+#else
+    EXPECT_GE(nRoom, nWant);
+#endif
 }
 
 // A string of n characters 'a', 'b', ... 'z', 'a', ... so that cuts show which part survived.
@@ -223,16 +240,21 @@ TEST(StringSharing, CopiesAcrossThreadsKeepTheCount) {
 TEST(StringGrowth, TwentyAppendsMakeBlocksOf17Then33) {
     String s;
     std::vector<int> aNewBlockAt;
+    std::vector<size_t> aRoom;
     const StringData* pLast = s.GetData();
     for (int i = 0; i < 20; ++i) {
         s += static_cast<char>('a' + i);
-        if (s.GetData() != pLast) aNewBlockAt.push_back(i + 1);
+        if (s.GetData() != pLast) {
+            aNewBlockAt.push_back(i + 1);
+            aRoom.push_back(Room(s));
+        }
         pLast = s.GetData();
         EXPECT_EQ(RefWord(s), 0x8001);
     }
-    // The first block holds lengths 1-16 (room 17), the second from 17 (room 33); an overrun
-    // of either room is caught by the address sanitizer.
+    // The first block holds lengths 1-16, the second from 17 on.
     EXPECT_EQ(aNewBlockAt, (std::vector<int>{1, 17}));
+    ExpectRoom(aRoom[0], 17);
+    ExpectRoom(aRoom[1], 33);
     EXPECT_EQ(Text(s), "abcdefghijklmnopqrst");
     for (int i = 20; i < 32; ++i) s += 'x';
     EXPECT_EQ(s.GetData(), pLast);
@@ -266,6 +288,7 @@ TEST(StringGrowth, NearTheLimitEveryAppendMakesAnExactBlock) {
         s += 'x';
         ASSERT_NE(s.GetData(), p);
         ASSERT_EQ(RefWord(s), 1);
+        ExpectRoom(Room(s), n + 1);
         ASSERT_EQ(s.Len(), n + 1);
     }
     const StringData* p = s.GetData();
@@ -645,6 +668,9 @@ TEST(StringBuffer, AllocWriteRelease) {
     EXPECT_EQ(Text(s), "hello");
     EXPECT_NE(s.GetData(), pBig);  // shrunk by more than 8: new exact block
     EXPECT_EQ(RefWord(s), 1);
+    ExpectRoom(Room(s), 5);
+    ExpectRoom(Room(String("abc")), 3);
+    ExpectRoom(Room(String(-2147483647 - 1)), 11);
 
     EXPECT_EQ(String().AllocBuffer(0), String::GetEmptyData()->maStr);
 }

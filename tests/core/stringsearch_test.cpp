@@ -1,10 +1,11 @@
 // String search, replace, tokens, quoted tokens, prefix match and line ends.  The search,
 // replace and token results on generated texts are checked against python3's bytes methods.
+#include <quarn/core/string.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <quarn/core/string.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
