@@ -380,8 +380,9 @@ USHORT Pos(long n) {
 // Each line: an operation letter and its hex-coded arguments and result ("-" is empty).
 //   F text pattern start find     R text char index rfind      C/B text set index position
 //   P text pattern repl result    S text sep token,token,...   T text sep n new result
+//   L text kind result (line ends rewritten by a regular expression)
 const char* const PYTHON_CASES = R"(
-import random
+import random, re
 r = random.Random(20261221)
 h = lambda b: b.hex() if b else "-"
 def text():
@@ -410,6 +411,9 @@ for _ in range(1500):
     new = bytes(r.choice(b"xy;") for _ in range(r.randint(0, 3)))
     res = bytes([sep]).join(toks[:n] + [new] + toks[n + 1:]) if n < len(toks) else t
     print("T", h(t), "%02x" % sep, n, h(new), h(res))
+    lt = bytes(r.choice(b"\r\nx") for _ in range(r.choice([0, 1, 2, 3, 8, 40])))
+    k = r.randrange(3)
+    print("L", h(lt), "%02x" % k, h(re.sub(rb"\r\n|\n\r|\r|\n", [b"\r", b"\n", b"\r\n"][k], lt)))
 )";
 
 TEST(StringOracle, SearchReplaceAndTokensAgreeWithPython) {
@@ -474,6 +478,12 @@ TEST(StringOracle, SearchReplaceAndTokensAgreeWithPython) {
                 EXPECT_EQ(Text(t.GetQuotedToken(n, String("()"), cSep, nFrom)), aWant[n]);
             }
             EXPECT_EQ(t.GetQuotedTokenCount(String("()"), cSep), aWant.size());
+        } else if (aOp == "L") {
+            std::string c;
+            aIn >> c;
+            String u(t);
+            u.ConvertLineEnd(static_cast<LineEnd>(aArg[0]));
+            EXPECT_EQ(Text(u), FromHex(c));
         } else if (aOp == "T") {
             long n;
             std::string c, d;
