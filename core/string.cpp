@@ -155,7 +155,9 @@ void String::ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIn
 
 // ---- Construction ------------------------------------------------------------------------
 
-String::String(const String& rStr) : mpData(ShareData(rStr.mpData)) {}
+StringData* String::ImplShare(StringData* pData) {
+    return ShareData(pData);
+}
 
 String::String(const String& rStr, USHORT nPos, USHORT nLen) : mpData(&maEmptyData) {
     USHORT nStrLen = rStr.mpData->mnLen;
@@ -179,8 +181,8 @@ String::String(char c) : mpData(c ? NewData(&c, 1) : &maEmptyData) {}
 
 String::String(unsigned char c) : String(static_cast<char>(c)) {}
 
-String::~String() {
-    ReleaseData(mpData);
+void String::ImplRelease(StringData* pData) {
+    ReleaseData(pData);
 }
 
 // ---- Assignment and appending ------------------------------------------------------------

@@ -46,7 +46,8 @@ class String {
 public:
     // ---- Construction ----------------------------------------------------------------------
     String() : mpData(&maEmptyData) {}
-    String(const String& rStr);
+    String(const String& rStr)
+        : mpData(rStr.mpData == &maEmptyData ? &maEmptyData : ImplShare(rStr.mpData)) {}
     // The part (nPos, nLen) of rStr, nLen clipped to its end; always a new block.
     String(const String& rStr, USHORT nPos, USHORT nLen);
     // A zero-terminated text; null or "" gives the empty string; cut at STRING_MAXLEN.
@@ -63,7 +64,9 @@ public:
     String(USHORT n);
     String(long n) : String(static_cast<LONG>(n)) {}
     String(unsigned long n) : String(static_cast<ULONG>(n)) {}
-    ~String();
+    ~String() {
+        if (mpData != &maEmptyData) ImplRelease(mpData);
+    }
 
     // ---- Assignment and appending ----------------------------------------------------------
     String& operator=(const String& rStr);
@@ -217,6 +220,8 @@ public:
     // (Conversions between encodings and from Unicode text go here.)
 
 private:
+    static StringData* ImplShare(StringData* pData);
+    static void ImplRelease(StringData* pData);
     void ImplMakeUnique();
     void ImplAppend(const char* pStr, USHORT nLen);
     void ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIns, USHORT nTail);
