@@ -13,6 +13,17 @@
 //
 // Every data operation returns the error word of the store's stream (0 without a stream); the
 // stream keeps its first error, so an earlier failure is reported again by each later call.
+//
+// RkAsyncLockBytes is a store that a producer fills from its end while readers already read it
+// (a message body arriving from a socket).  Reads and writes stop at the filled size and answer
+// 0x31D (data pending) while bytes are missing; after Terminate() they see the whole stream.
+//
+//   RkAsyncLockBytes* pBody = new RkAsyncLockBytes(new RkMemoryStream(0, 1024), TRUE);
+//   RkLockBytesRef xBody(pBody);
+//   pBody->FillAppend(chunk, chunkLen, nullptr);     // producer
+//   RkStream aReader(pBody);                         // consumer: 0x31D while data is missing
+//   ...
+//   pBody->Terminate();                              // everything has arrived
 #ifndef QUARN_STREAM_LOCKBYTES_HPP
 #define QUARN_STREAM_LOCKBYTES_HPP
 
@@ -74,6 +85,58 @@ private:
     RkStream* m_pStream;
     BOOL m_bOwner;
     BOOL m_bSync;
+};
+
+// A store filled from its end while it is being read.
+class RkOpenLockBytes : public RkLockBytes {
+public:
+    RK_DECLARE_TYPEINFO();
+
+    explicit RkOpenLockBytes(RkStream* pStream = nullptr, BOOL bOwner = FALSE)
+        : RkLockBytes(pStream, bOwner) {}
+    ~RkOpenLockBytes() override;
+
+    // Appends `count` bytes after the bytes filled so far; `*pWritten` (when not null) receives
+    // the number appended.  Returns the store's error word.
+    virtual ErrorCode FillAppend(const void* pBuffer, ULONG count, ULONG* pWritten) = 0;
+    // How many bytes from offset 0 are valid so far.
+    virtual ULONG GetFilledSize() = 0;
+    // Sets the filled size (STREAM_SEEK_TO_END, 0xFFFFFFFF, only asks); returns it.
+    virtual ULONG Seek(ULONG pos) = 0;
+    // Marks that all data has arrived.
+    virtual void Terminate() = 0;
+};
+
+// The open store over a stream: a filled size and a terminated flag.  Until Terminate(), reads
+// and writes are clipped at the filled size and answer 0x31D (data pending, not stored in the
+// stream) when they were clipped; `*pRead` / `*pWritten` tell how many bytes did pass.
+class RkAsyncLockBytes : public RkOpenLockBytes {
+public:
+    RK_DECLARE_TYPEINFO();
+
+    explicit RkAsyncLockBytes(RkStream* pStream = nullptr, BOOL bOwner = FALSE)
+        : RkOpenLockBytes(pStream, bOwner), m_nFilled(0), m_bTerminated(FALSE) {}
+    ~RkAsyncLockBytes() override;
+
+    ErrorCode ReadAt(ULONG pos, void* pBuffer, ULONG count, ULONG* pRead) const override;
+    ErrorCode WriteAt(ULONG pos, const void* pBuffer, ULONG count, ULONG* pWritten) override;
+
+    // Writes at the filled size (never clipped) and, when that succeeds, raises the filled size
+    // by the number of bytes written.  Returns the stream's error word.
+    ErrorCode FillAppend(const void* pBuffer, ULONG count, ULONG* pWritten) override;
+    ULONG GetFilledSize() override;
+    // Moves the filled size, so a producer can also shrink the valid length.
+    ULONG Seek(ULONG pos) override;
+    void Terminate() override;
+    BOOL IsTerminated() const { return m_bTerminated; }
+
+private:
+    // How many of `count` bytes at `pos` lie below the filled size.
+    ULONG Allowed(ULONG pos, ULONG count) const;
+    ErrorCode Untouched(ULONG count, ULONG* pDone) const;
+
+    ULONG m_nFilled;
+    BOOL m_bTerminated;
 };
 
 // A handle holding one reference to a byte store (or none).
