@@ -52,6 +52,7 @@ RkStream::RkStream()
       nVersion(0),
       nBufFilePos(0) {
     SetNumberFormatInt(NUMBERFORMAT_INT_LITTLEENDIAN);
+    CreateFormatString();
 }
 
 RkStream::~RkStream() {

@@ -20,6 +20,7 @@
 #define QUARN_STREAM_STREAM_HPP
 
 #include <quarn/core/errcode.hpp>
+#include <quarn/core/string.hpp>
 #include <quarn/core/types.hpp>
 #include <quarn/stream/lockbytes.hpp>
 
@@ -44,6 +45,11 @@ constexpr USHORT NUMBERFORMAT_INT_LITTLEENDIAN = 0xFFFF;
 
 // The position argument of Seek that asks for the end of the data.
 constexpr ULONG STREAM_SEEK_TO_END = 0xFFFFFFFF;
+
+// The scrambler's choice of key derivation and its mask for keys that derive 0.  They are part
+// of every scrambled file: changing them makes data scrambled before unreadable.
+constexpr ULONG RKSTREAM_KEY_VERSION_THRESHOLD = 0x00000100;
+constexpr BYTE RKSTREAM_KEY_DEFAULT_MASK = 0xE7;
 
 class RkStream {
 public:
@@ -144,9 +150,229 @@ public:
         }
     }
 
-    // ---- Value operators, strings, lines and text numbers ---------------------------------
-    // Built inline on ReadOrdered / WriteOrdered (integers, double), ReadValue / WriteValue
-    // (float, raw blocks) and ReadByte / WriteByte (characters).
+    // ---- Value operators --------------------------------------------------------------------
+    // The binary forms every stored format of the library is made of:
+    //   unsigned short, short                      2 bytes in the number format's order
+    //   LONG, ULONG (int, unsigned int), long,     4 bytes in the number format's order; a
+    //   unsigned long                              native 64-bit long is narrowed to 32 bits
+    //   char, signed char, unsigned char           1 byte
+    //   float                                      4 bytes in the machine's own order (the
+    //                                              number format does not apply)
+    //   double                                     8 IEEE 754 bytes in the number format's order
+    // Each operator returns the stream so that calls chain.  They report nothing themselves: a
+    // short read leaves the value partly unset and sets end of file, and the error word keeps
+    // what the transfer met.  Values that fit in the buffer move without a call.
+    RkStream& operator<<(USHORT n) {
+        if (eState & STATE_SWAP) n = __builtin_bswap16(n);
+        WriteValue(&n, 2);
+        return *this;
+    }
+    RkStream& operator<<(SHORT n) { return *this << USHORT(n); }
+    RkStream& operator<<(ULONG n) {
+        if (eState & STATE_SWAP) n = __builtin_bswap32(n);
+        WriteValue(&n, 4);
+        return *this;
+    }
+    RkStream& operator<<(LONG n) { return *this << ULONG(n); }
+    RkStream& operator<<(long n) { return *this << ULONG(n); }
+    RkStream& operator<<(unsigned long n) { return *this << ULONG(n); }
+    RkStream& operator<<(char c) {
+        WriteByte(c);
+        return *this;
+    }
+    RkStream& operator<<(signed char c) { return *this << char(c); }
+    RkStream& operator<<(unsigned char c) { return *this << char(c); }
+    RkStream& operator<<(float f) {
+        WriteValue(&f, 4);
+        return *this;
+    }
+    RkStream& operator<<(const double& d) {
+        UINT64 u;
+        std::memcpy(&u, &d, 8);
+        if (eState & STATE_SWAP) u = __builtin_bswap64(u);
+        WriteValue(&u, 8);
+        return *this;
+    }
+    // The bytes of a zero-terminated text up to the zero, raw: no length, no terminator, no
+    // character-set conversion.  Null writes nothing.
+    RkStream& operator<<(const char* pText);
+    RkStream& operator<<(const unsigned char* pText);
+    // A 16-bit length in the number format's order, then the bytes without a terminating zero.
+    // When the memory and stream character sets differ the text is converted first, and the
+    // length written is that of the converted text.
+    RkStream& operator<<(const String& rStr);
+    // Copies the rest of `rSource` (from its position to its end) into this stream, 0x8000
+    // bytes at a time; stops early when this stream takes less than it is given.  A stream
+    // copied into itself is left alone.  0x911 on this stream when no copy block can be had.
+    RkStream& operator<<(RkStream& rSource);
+    // Runs a manipulator such as endl.
+    RkStream& operator<<(RkStream& (*pManip)(RkStream&)) { return pManip(*this); }
+
+    RkStream& operator>>(USHORT& r) {
+        ReadValue(&r, 2);
+        if (eState & STATE_SWAP) r = __builtin_bswap16(r);
+        return *this;
+    }
+    RkStream& operator>>(SHORT& r) {
+        USHORT n = USHORT(r);
+        *this >> n;
+        r = SHORT(n);
+        return *this;
+    }
+    RkStream& operator>>(ULONG& r) {
+        ReadValue(&r, 4);
+        if (eState & STATE_SWAP) r = __builtin_bswap32(r);
+        return *this;
+    }
+    RkStream& operator>>(LONG& r) {
+        ULONG n = ULONG(r);
+        *this >> n;
+        r = LONG(n);
+        return *this;
+    }
+    // 32 bits from the stream, sign- or zero-extended into the native long.
+    RkStream& operator>>(long& r) {
+        ULONG n = ULONG(r);
+        *this >> n;
+        r = LONG(n);
+        return *this;
+    }
+    RkStream& operator>>(unsigned long& r) {
+        ULONG n = ULONG(r);
+        *this >> n;
+        r = n;
+        return *this;
+    }
+    RkStream& operator>>(char& r) {
+        ReadByte(r);
+        return *this;
+    }
+    RkStream& operator>>(signed char& r) {
+        char c = char(r);
+        ReadByte(c);
+        r = static_cast<signed char>(c);
+        return *this;
+    }
+    RkStream& operator>>(unsigned char& r) {
+        char c = char(r);
+        ReadByte(c);
+        r = static_cast<unsigned char>(c);
+        return *this;
+    }
+    RkStream& operator>>(float& r) {
+        ReadValue(&r, 4);
+        return *this;
+    }
+    RkStream& operator>>(double& r) {
+        UINT64 u;
+        std::memcpy(&u, &r, 8);
+        ReadValue(&u, 8);
+        if (eState & STATE_SWAP) u = __builtin_bswap64(u);
+        std::memcpy(&r, &u, 8);
+        return *this;
+    }
+    // Reads the 16-bit length and that many bytes, converted from the stream to the memory
+    // character set when the two differ; a length of 0 gives the empty string.  When fewer
+    // bytes arrive the string holds those that did (end of file is set).  A length beyond
+    // STRING_MAXLEN gives the first STRING_MAXLEN bytes and the rest are skipped, so the next
+    // value is read from its own place.
+    RkStream& operator>>(String& rStr);
+    // Copies the rest of this stream into `rTarget` (see operator<<(RkStream&)).
+    RkStream& operator>>(RkStream& rTarget);
+
+    // ---- Lines ------------------------------------------------------------------------------
+    // Reads one line: the bytes up to a CR or LF.  CR LF and LF CR are one line end, CR CR and
+    // LF LF two (the second ends an empty line).  TRUE when a line was found (an empty line
+    // before a line end counts); end of file is then cleared, and a last line without a line
+    // end counts too.  FALSE with end of file when nothing is left; FALSE when an error (also
+    // 0x31D, data pending) ends the reading, with `rLine` holding what was read.  A line longer
+    // than STRING_MAXLEN is delivered in pieces: the next call goes on where this one stopped.
+    BOOL ReadLine(String& rLine);
+    // Writes the text (converted to the stream character set when the two differ) and the line
+    // delimiter; TRUE when the error word is 0 afterwards (a warning also gives FALSE).
+    BOOL WriteLine(const String& rLine);
+    // Writes the text with each of its line ends (CR, LF, CR LF or LF CR) written as the line
+    // delimiter, and a line delimiter after it; no character-set conversion.  TRUE when the
+    // error word is 0 afterwards.
+    BOOL WriteLines(const String& rLines);
+
+    // ---- Text numbers -----------------------------------------------------------------------
+    // Numbers as text in the C library's printf forms.  Width and precision (0: none) apply to
+    // every number; the radix (8, 10 or 16; any other value counts as 10) to integers; a fill
+    // character other than ' ' pads with '0'.  Each setter rebuilds the format prefix.
+    //
+    //   s.SetWidth(5); s.SetFillChar('0'); s.SetRadix(16);
+    //   s.WriteNumber(255);                    // "000ff"
+    void SetFillChar(char c) {
+        cFiller = c;
+        CreateFormatString();
+    }
+    char GetFillChar() const { return cFiller; }
+    void SetRadix(BYTE n) {
+        nRadix = n;
+        CreateFormatString();
+    }
+    BYTE GetRadix() const { return nRadix; }
+    void SetPrecision(BYTE n) {
+        nPrecision = n;
+        CreateFormatString();
+    }
+    BYTE GetPrecision() const { return nPrecision; }
+    void SetWidth(BYTE n) {
+        nWidth = n;
+        CreateFormatString();
+    }
+    BYTE GetWidth() const { return nWidth; }
+    void SetLeftJustify(BOOL bLeft) {
+        bLeftJustify = bLeft ? TRUE : FALSE;
+        CreateFormatString();
+    }
+    BOOL IsLeftJustify() const { return bLeftJustify; }
+    // Builds the printf prefix ("%", then "-", "0", "*", ".*" as the settings ask) and notes
+    // which of width and precision the format takes.
+    void CreateFormatString();
+    // The prefix built by CreateFormatString.
+    const char* GetFormatString() const { return aFormatPrefix; }
+
+    // Writes the number as text (no terminating zero).  A LONG in radix 8 or 16 is written as
+    // its 32-bit pattern ("ffffffff" for -1).  A double takes no radix; its text is bounded.
+    RkStream& WriteNumber(LONG n);
+    RkStream& WriteNumber(ULONG n);
+    RkStream& WriteNumber(const double& d);
+    RkStream& WriteNumber(long n) { return WriteNumber(LONG(n)); }
+    RkStream& WriteNumber(unsigned long n) { return WriteNumber(ULONG(n)); }
+    // Skips white space and reads a number as the C library's conversion in the stream's radix
+    // does, from a window of at most 20 characters, and leaves the position behind it.  Values
+    // beyond 32 bits saturate.  A text with no number gives 0 and leaves the position alone,
+    // without an error.  0x20D (value unchanged) when the stream is at its end or holds an
+    // error before the number.
+    RkStream& ReadNumber(LONG& r);
+    RkStream& ReadNumber(ULONG& r);
+    RkStream& ReadNumber(double& r);
+    RkStream& ReadNumber(long& r) {
+        LONG n = LONG(r);
+        ReadNumber(n);
+        r = n;
+        return *this;
+    }
+    RkStream& ReadNumber(unsigned long& r) {
+        ULONG n = ULONG(r);
+        ReadNumber(n);
+        r = n;
+        return *this;
+    }
+
+    // ---- Scrambling -------------------------------------------------------------------------
+    // Sets the key of the stream's light scrambler, which keeps stored bytes from being read
+    // at a glance.  It is an obfuscation with a one-byte mask, not a protection of any kind.
+    // The mask is derived from the key's bytes, in the way the file-format version
+    // (SetVersion, set beforehand) chooses: up to RKSTREAM_KEY_VERSION_THRESHOLD all bytes
+    // combined by exclusive-or, above it each byte combined and the mask rotated left by one
+    // bit.  A derivation that gives 0 takes RKSTREAM_KEY_DEFAULT_MASK; an empty key switches
+    // the scrambler off.  The buffer always holds plain bytes; they are scrambled on their
+    // way to the underlying data and unscrambled on their way back.
+    void SetKey(const String& rKey);
+    const String& GetKey() const { return aKey; }
 
     // ---- Positioning and buffer control ---------------------------------------------------
     // Moves to `pos` (STREAM_SEEK_TO_END asks for the end); returns the position reached.
@@ -267,6 +493,9 @@ private:
     }
 
     ULONG ReadSlow(void* p, ULONG n);
+    BOOL ReadNumberText(char* pText, ULONG& rStart);
+    void EndNumberText(ULONG nStart, ULONG nUsed);
+    void WriteNumberText(const char* pText, int nLen);
     ULONG WriteSlow(const void* p, ULONG n);
     void WriteBack();
     ULONG GetDataPlain(char* p, ULONG n);
@@ -288,6 +517,7 @@ private:
     TextEncoding eStreamCharSet;
     TextEncoding eMemoryCharSet;
     BYTE nCryptMask;
+    String aKey;  // the scramble key text
     // Text-number settings of the value operators.
     char cFiller;
     BYTE nRadix;
@@ -295,8 +525,12 @@ private:
     BYTE nWidth;
     BYTE nPrintfParams;
     BOOL bLeftJustify;
+    char aFormatPrefix[8];  // "%" and the flags of the settings; at most "%-0*.*"
     ULONG nVersion;      // file-format version
     ULONG nBufFilePos;   // stream position of the first buffer byte
 };
+
+// Writes the line delimiter: CR, LF, or CR LF for any other value.
+RkStream& endl(RkStream& rStr);
 
 #endif
