@@ -26,5 +26,6 @@
 #include <quarn/stream/refbase.hpp>
 #include <quarn/stream/rtti.hpp>
 #include <quarn/stream/stream.hpp>
+#include <quarn/stream/zcodec.hpp>
 
 #endif
