@@ -5,6 +5,7 @@
 #include <quarn/core/fract.hpp>
 
 #include <quarn/core/bigint.hpp>
+#include <quarn/stream/stream.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -287,4 +288,12 @@ bool operator>(const Fraction& rVal1, const Fraction& rVal2) {
     BigInt b(rVal2.nNumerator);
     b *= BigInt(rVal1.nDenominator);
     return a > b;
+}
+
+RkStream& operator<<(RkStream& rStream, const Fraction& rFract) {
+    return rStream << rFract.GetNumerator() << rFract.GetDenominator();
+}
+
+RkStream& operator>>(RkStream& rStream, Fraction& rFract) {
+    return rStream >> rFract.nNumerator >> rFract.nDenominator;
 }

@@ -1,6 +1,9 @@
 // Fraction: construction and reduction, the invalid value 0/-1, terms of -2147483648,
-// arithmetic and ordering against python3's fractions module, ReduceInaccurate.
+// arithmetic and ordering against python3's fractions module, ReduceInaccurate and the stream
+// form.
 #include <quarn/core/fract.hpp>
+#include <quarn/stream/memstream.hpp>
+#include <quarn/stream/stream.hpp>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +384,91 @@ TEST(FractionReduceInaccurate, ShiftsByTheSmallerExcess) {
         f.ReduceInaccurate(c.nBits);
         EXPECT_TRUE(Is(f, c.aExpected));
     }
+}
+
+// The stream form against python3's struct module, in both byte orders.
+TEST(FractionStream, WritesTwoLongsInTheNumberFormat) {
+    const Terms aTerms[] = {{-1, 2}, {MIN, 1}, {MAX, 3}, {5, 0}, {0, -1}, {0, 1000000000}};
+    std::string sProgram = "import struct\n";
+    for (const Terms& t : aTerms) {
+        sProgram += "print(struct.pack('<ii', " + std::to_string(t.nNum) + ", " +
+                    std::to_string(t.nDen) + ").hex(), struct.pack('>ii', " +
+                    std::to_string(t.nNum) + ", " + std::to_string(t.nDen) + ").hex())\n";
+    }
+    const std::string sOut = RunPython(sProgram);
+    if (sOut.empty()) GTEST_SKIP() << "python3 is not available";
+    std::istringstream aLines(sOut);
+    for (const Terms& t : aTerms) {
+        std::string sLittle, sBig;
+        aLines >> sLittle >> sBig;
+        for (bool bBig : {false, true}) {
+            SCOPED_TRACE(std::to_string(t.nNum) + "/" + std::to_string(t.nDen) +
+                         (bBig ? " big-endian" : " little-endian"));
+            Fraction f;
+            if (t.nDen == -1)
+                f = Fraction(MIN, -1);
+            else
+                f = Fraction(t.nNum, t.nDen);
+            ASSERT_TRUE(Is(f, t));
+
+            RkMemoryStream aStream(0, 64);
+            if (bBig) aStream.SetNumberFormatInt(NUMBERFORMAT_INT_BIGENDIAN);
+            aStream << f;
+            ASSERT_EQ(aStream.GetEndOfData(), 8u);
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(aStream.GetBlock());
+            std::string sHex;
+            for (int i = 0; i < 8; ++i) {
+                char aByte[3];
+                std::snprintf(aByte, sizeof(aByte), "%02x", p[i]);
+                sHex += aByte;
+            }
+            EXPECT_EQ(sHex, bBig ? sBig : sLittle);
+
+            aStream.Seek(0);
+            Fraction g(7, 9);
+            aStream >> g;
+            EXPECT_EQ(aStream.GetError(), ERRCODE_NONE);
+            EXPECT_TRUE(Is(g, t));
+        }
+    }
+}
+
+TEST(FractionStream, ReadsTermsUncheckedAndOperationsCopeWithThem) {
+    RkMemoryStream aStream(0, 64);
+    aStream << LONG(4) << LONG(8) << LONG(3) << LONG(-7) << LONG(MIN) << LONG(-1);
+    aStream.Seek(0);
+    Fraction aUnreduced, aNegDen, aMinNeg;
+    aStream >> aUnreduced >> aNegDen >> aMinNeg;
+    ASSERT_EQ(aStream.GetError(), ERRCODE_NONE);
+    EXPECT_TRUE(Is(aUnreduced, {4, 8}));
+    EXPECT_TRUE(Is(aNegDen, {3, -7}));
+    EXPECT_TRUE(Is(aMinNeg, {MIN, -1}));
+
+    EXPECT_FALSE(aNegDen.IsValid());
+    EXPECT_EQ(double(aNegDen), 0.0);
+    Fraction f = aNegDen;
+    f += Fraction(1, 2);
+    EXPECT_TRUE(Is(f, {3, -7}));
+    f.ReduceInaccurate(1);
+    EXPECT_TRUE(Is(f, {3, -7}));
+    f = Fraction(1, 2);
+    f *= aMinNeg;
+    EXPECT_TRUE(Is(f, INVALID));
+
+    f = aUnreduced;
+    f *= Fraction(2, 1);
+    EXPECT_TRUE(f.IsValid());
+    EXPECT_EQ(double(f), 1.0);
+    EXPECT_TRUE(aUnreduced < Fraction(2, 3));
+}
+
+TEST(FractionStream, ShortReadSetsEndOfFile) {
+    char aBlock[6] = {1, 0, 0, 0, 2, 0};
+    RkMemoryStream aStream(aBlock, sizeof(aBlock), STREAM_READ);
+    Fraction f(7, 9);
+    aStream >> f;
+    EXPECT_TRUE(aStream.IsEof());
+    EXPECT_EQ(f.GetNumerator(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   aScale *= Fraction(2, 3);        // -1/3
 //   if (!aScale.IsValid()) ...       // an operation failed
 //   double f = aScale;               // -0.333...
+//   aStream << aScale;               // numerator, then denominator, as 32-bit integers
 //
 // Failure is reported only through validity: an operation whose right operand is invalid, or
 // whose result does not fit, leaves 0/-1; an operation on an invalid fraction leaves it as it
@@ -19,6 +20,8 @@
 #define QUARN_CORE_FRACT_HPP
 
 #include <quarn/core/types.hpp>
+
+class RkStream;
 
 class Fraction {
 public:
@@ -58,9 +61,18 @@ public:
     friend bool operator<(const Fraction& rVal1, const Fraction& rVal2);
     friend bool operator>(const Fraction& rVal1, const Fraction& rVal2);
 
+    friend RkStream& operator>>(RkStream& rStream, Fraction& rFract);
+
 private:
     LONG nNumerator;
     LONG nDenominator;
 };
+
+// The stream form: the numerator and then the denominator, each a 32-bit integer in the
+// stream's number format.  Reading takes both as they are, without checking or reducing, so a
+// fraction read from a stream may be invalid or unreduced; every operation copes with that.  A
+// failed read is reported by the stream's error and end-of-file state.
+RkStream& operator<<(RkStream& rStream, const Fraction& rFract);
+RkStream& operator>>(RkStream& rStream, Fraction& rFract);
 
 #endif
