@@ -425,6 +425,18 @@ TEST(StreamLines, WriteLineWriteLinesAndEndlFollowTheDelimiter) {
         EXPECT_EQ(Contents(m), "x" + e + "ab\ncd" + e + "a" + e + "b" + e + "c" + e + "d" + e + "e" + e +
                                    e + "f" + e + e + e + e);
     }
+    // A text whose converted form would not fit in a String is still written with every line
+    // end converted: the stream, not a String, takes the result.
+    std::string longText, longWant;
+    for (int i = 0; i < 32000; ++i) {
+        longText += "a\n";
+        longWant += "a\r\n";
+    }
+    RkMemoryStream big(0, 1024);
+    big.SetLineDelimiter(LINEEND_CRLF);
+    EXPECT_TRUE(big.WriteLines(String(longText.data(), USHORT(longText.size()))));
+    EXPECT_EQ(FirstDifference(Contents(big), longWant + "\r\n"), std::string::npos);
+
     char fixed[4];
     RkMemoryStream full(fixed, sizeof fixed, STREAM_READWRITE);
     EXPECT_FALSE(full.WriteLine(String("too long")));

@@ -16,6 +16,16 @@
 //
 // Small reads and writes that fit in the buffer are served inline; everything else (refills,
 // write-backs, transfers larger than the buffer, which bypass it) runs out of line.
+//
+// The value operators write and read the binary forms that the library's stored formats are
+// made of, and a few text forms:
+//
+//   s << USHORT(7) << LONG(-1) << 2.5 << String("name");   // 2 + 4 + 8 + (2 + 4) bytes
+//   s.WriteLine(String("a line"));                         // text and the line delimiter
+//   s.Seek(0);
+//   USHORT n; LONG l; double d; String t;
+//   s >> n >> l >> d >> t;
+//   while (s.ReadLine(t)) ...                               // CR, LF, CR LF or LF CR
 #ifndef QUARN_STREAM_STREAM_HPP
 #define QUARN_STREAM_STREAM_HPP
 
