@@ -167,6 +167,22 @@ TEST(StreamBinaryForms, EveryValueMatchesStructInBothOrdersOverBufferSizes) {
             const std::string bytes = Contents(m);
             EXPECT_EQ(Hex(bytes.data(), bytes.size()), all);
 
+            // The same through a stream on a byte store (the base data operations).
+            RkMemoryStream* inner = new RkMemoryStream(0, 16);
+            RkLockBytesRef store(new RkLockBytes(inner, TRUE));
+            {
+                RkStream onStore(store.Get());
+                onStore.SetBufferSize(bs);
+                onStore.SetNumberFormatInt(format);
+                for (const BinaryRow& r : BinaryRows()) r.write(onStore);
+                onStore.Flush();
+                const std::string stored = Contents(*inner);
+                EXPECT_EQ(Hex(stored.data(), stored.size()), all);
+                onStore.Seek(0);
+                for (const BinaryRow& r : BinaryRows()) r.readAndCheck(onStore);
+                EXPECT_EQ(onStore.GetError(), ERRCODE_NONE);
+            }
+
             // Read from struct's own bytes, not from what the writer made.
             Source src(Unhex(all), bs);
             src.stream.SetNumberFormatInt(format);
