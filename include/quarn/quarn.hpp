@@ -9,6 +9,7 @@
 #include <quarn/core/link.hpp>
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/multisel.hpp>
+#include <quarn/core/peltomath.hpp>
 #include <quarn/core/sstrlist.hpp>
 #include <quarn/core/startup.hpp>
 #include <quarn/core/string.hpp>
