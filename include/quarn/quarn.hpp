@@ -20,6 +20,7 @@
 #include <quarn/intl/intn.hpp>
 #include <quarn/intl/isolang.hpp>
 #include <quarn/intl/time.hpp>
+#include <quarn/intl/timestamp.hpp>
 #include <quarn/resource/errhdl.hpp>
 #include <quarn/resource/errinf.hpp>
 #include <quarn/stream/lockbytes.hpp>
