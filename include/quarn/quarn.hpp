@@ -14,8 +14,10 @@
 #include <quarn/core/startup.hpp>
 #include <quarn/core/string.hpp>
 #include <quarn/core/table.hpp>
+#include <quarn/core/textenc.hpp>
 #include <quarn/core/types.hpp>
 #include <quarn/core/uniqueindex.hpp>
+#include <quarn/core/unistring.hpp>
 #include <quarn/intl/date.hpp>
 #include <quarn/intl/intn.hpp>
 #include <quarn/intl/isolang.hpp>

@@ -26,6 +26,8 @@
 
 #include <quarn/core/types.hpp>
 
+class UniString;
+
 // As a count argument: up to the end of the text (or measure a C string).
 constexpr USHORT STRING_LEN = 0xFFFF;
 // As a position result: nothing found.
@@ -217,7 +219,30 @@ public:
     String& ConvertLineEnd(LineEnd eLineEnd = LINEEND_SYSTEM);
 
     // ---- Text encodings --------------------------------------------------------------------
-    // (Conversions between encodings and from Unicode text go here.)
+    // (This section belongs to the text-encoding family: include/quarn/core/textenc.hpp,
+    // defined in core/textenc_string.cpp.)
+    //
+    // The UTF-16 text converted into eTarget (TEXTENCODING_SYSTEM: the system character set)
+    // with the flag word nFlags (TEXTCONV_FROMUNICODE_*); cut at STRING_MAXLEN bytes.  A
+    // zero-terminated text is measured in full; null gives the empty string.
+    String(const UniString& rStr, TextEncoding eTarget, ULONG nFlags);
+    String(const USHORT* pUniStr, TextEncoding eTarget, ULONG nFlags);
+    // Re-encodes the text in place.  Between two single-byte encodings it goes through a
+    // cached 256-byte table: bTable TRUE puts "?" for a character the target lacks, FALSE a
+    // zero byte; the block is copied only at the first byte that really changes.  Otherwise it
+    // goes through Unicode.  Either encoding 0, equal encodings, or encoding 10 with anything
+    // but UTF-7 and UTF-8 leave the text alone.
+    void Convert(TextEncoding eSource, TextEncoding eTarget, BOOL bTable = TRUE);
+    // One byte by the table of the pair; 0 when it cannot be converted.
+    static char Convert(char c, TextEncoding eSource, TextEncoding eTarget, BOOL bTable);
+    // The UTF-16 unit of one byte; 0 when the byte alone is no single unit.
+    static USHORT ConvertToUnicode(char c, TextEncoding eEncoding);
+    // The byte of one UTF-16 unit; 0 unless exactly one byte results.  bSubstitute TRUE lets
+    // a missing character become "?"; FALSE gives 0 for it.
+    static char ConvertFromUnicode(USHORT c, TextEncoding eEncoding, BOOL bSubstitute = TRUE);
+    // Replaces the text by the UniString converted into the system character set with the
+    // flag word 0x1F66 (for the resource readers).
+    void InitFromUniString(const UniString& rStr);
 
 private:
     static StringData* ImplShare(StringData* pData);
