@@ -17,12 +17,10 @@ constexpr ULONG NUMBER_WINDOW = 20;
 // of 309 integer digits with 255 decimals) has 566 characters.
 constexpr size_t NUMBER_TEXT = 1024;
 
-// The character-set step of the String forms and of lines.  It is the place where
-// `rText.Convert(eFrom, eTo, TRUE)` runs once String converts between encodings; until then the
-// bytes pass unchanged.
-void ConvertCharSet(String& rText, TextEncoding eFrom, TextEncoding eTo) {
-    if (eFrom == eTo) return;
-    (void)rText;
+// The character-set step of the String forms and of lines: nothing when the two sets are the
+// same, else String's conversion with its table choice TRUE.
+inline void ConvertCharSet(String& rText, TextEncoding eFrom, TextEncoding eTo) {
+    if (eFrom != eTo) rText.Convert(eFrom, eTo, TRUE);
 }
 
 int RadixOf(BYTE nRadix) { return nRadix == 8 || nRadix == 16 ? nRadix : 10; }

@@ -304,6 +304,56 @@ TEST(StreamStrings, LengthBeyondTheLongestStringStaysInStep) {
     }
 }
 
+// Strings and lines are converted between the memory and the stream character sets when the
+// two differ; the length written is that of the converted text.  python3's codecs give the
+// bytes.
+TEST(StreamStrings, ConvertedBetweenCharacterSets) {
+    struct Case {
+        TextEncoding memory, stream;
+        const char* memoryCodec;
+        const char* streamCodec;
+        const char* text;  // a python string literal
+    } cases[] = {
+        {TEXTENCODING_ISO_8859_1, TEXTENCODING_UTF8, "latin-1", "utf-8", "caf\\u00e9 Gr\\u00fc\\u00dfe"},
+        {TEXTENCODING_UTF8, TEXTENCODING_ISO_8859_1, "utf-8", "latin-1", "\\u00e0 la carte \\u00ff"},
+        {1, TEXTENCODING_UTF8, "cp1252", "utf-8", "5 \\u20ac \\u2013 ok"},
+        {TEXTENCODING_ISO_8859_1, TEXTENCODING_UTF8, "latin-1", "utf-8", "plain"},
+    };
+    std::string script = "import struct\nfor t, m, s in [";
+    for (const Case& c : cases)
+        script += std::string("(\"") + c.text + "\", \"" + c.memoryCodec + "\", \"" + c.streamCodec + "\"),";
+    script += "]:\n print(t.encode(m).hex())\n print(t.encode(s).hex())";
+    const std::vector<std::string> codec = Lines(Python(script));
+    ASSERT_EQ(codec.size(), 2 * (sizeof cases / sizeof cases[0])) << "python3 is needed as the oracle";
+
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        const std::string inMemory = Unhex(codec[2 * i]), inStream = Unhex(codec[2 * i + 1]);
+        SCOPED_TRACE(codec[2 * i]);
+        for (USHORT bs : {USHORT(0), USHORT(3), USHORT(256)}) {
+            RkMemoryStream m(0, 16);
+            m.SetBufferSize(bs);
+            m.SetMemoryCharSet(c.memory);
+            m.SetStreamCharSet(c.stream);
+            const String text(inMemory.data(), USHORT(inMemory.size()));
+            m << text;
+            EXPECT_TRUE(m.WriteLine(text));
+            std::string want;
+            want += char(inStream.size() & 0xFF);
+            want += char(inStream.size() >> 8);
+            want += inStream + inStream + "\n";
+            EXPECT_EQ(Hex(Contents(m).data(), Contents(m).size()), Hex(want.data(), want.size()));
+
+            m.Seek(0);
+            String back, line;
+            m >> back;
+            EXPECT_EQ(std::string(back.GetBuffer(), back.Len()), inMemory);
+            EXPECT_TRUE(m.ReadLine(line));
+            EXPECT_EQ(std::string(line.GetBuffer(), line.Len()), inMemory);
+        }
+    }
+}
+
 // ---- Stream copy -----------------------------------------------------------------------------
 
 TEST(StreamCopy, CopiesTheRestInBothDirections) {
