@@ -1,5 +1,6 @@
 // The digit generator, the number reader and the rounding modes of PeltoMath.
 #include <quarn/core/peltomath.hpp>
+#include <quarn/intl/intn.hpp>
 
 #include <cfenv>
 #include <cfloat>
@@ -361,6 +362,12 @@ double PeltoMath::StringToDouble(const char* pStr, char cDecSep, char cThousandS
     if (std::isinf(fVal)) rStatus = PELTOMATH_STATUS_RANGE;
     if (ppEnd) *ppEnd = p;
     return bNeg ? -fVal : fVal;
+}
+
+double PeltoMath::StringToDouble(const char* pStr, const International& rIntl, int& rStatus,
+                                 const char** ppEnd) {
+    const FormatTable& rFormat = rIntl.GetFormatTable();
+    return StringToDouble(pStr, rFormat.cNumDecimalSep, rFormat.cNumThousandSep, rStatus, ppEnd);
 }
 
 double PeltoMath::Round(double fVal, short nDecPlaces, PeltoMathRoundingMode eMode) {

@@ -3,9 +3,11 @@
 #define QUARN_QUARN_HPP
 
 #include <quarn/core/bigint.hpp>
+#include <quarn/core/color.hpp>
 #include <quarn/core/container.hpp>
 #include <quarn/core/errcode.hpp>
 #include <quarn/core/fract.hpp>
+#include <quarn/core/gen.hpp>
 #include <quarn/core/link.hpp>
 #include <quarn/core/mempool.hpp>
 #include <quarn/core/multisel.hpp>

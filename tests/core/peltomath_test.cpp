@@ -2,6 +2,7 @@
 // rounding where their rules agree with the library's, and against hand-worked digits where the
 // library's corrections differ on purpose.
 #include <quarn/core/peltomath.hpp>
+#include <quarn/intl/intn.hpp>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,26 @@ TEST(PeltoMathParse, CasesGiveValueStatusAndEnd) {
         // The end is optional.
         EXPECT_EQ(PeltoMath::StringToDouble(c.pText, c.cDec, c.cThousand, nStatus, nullptr), f);
     }
+}
+
+TEST(PeltoMathParse, TakesTheSeparatorsOfALocale) {
+    International aGerman(1031, 1031);
+    International aUs(1033, 1033);
+    int nStatus = -1;
+    const char* pEnd = nullptr;
+    const char* pText = "-1.234.567,25e1;";
+    EXPECT_EQ(PeltoMath::StringToDouble(pText, aGerman, nStatus, &pEnd), -12345672.5);
+    EXPECT_EQ(nStatus, 0);
+    EXPECT_EQ(pEnd - pText, 15);
+    pText = "1,234.5";
+    EXPECT_EQ(PeltoMath::StringToDouble(pText, aUs, nStatus, &pEnd), 1234.5);
+    EXPECT_EQ(pEnd - pText, 7);
+    // A changed separator is the one read.
+    International aOwn(aUs);
+    aOwn.SetNumDecimalSep('/');
+    EXPECT_EQ(PeltoMath::StringToDouble("2/5", aOwn, nStatus, nullptr), 2.5);
+    EXPECT_EQ(PeltoMath::StringToDouble("1/#INF", aOwn, nStatus, nullptr), HUGE_VAL);
+    EXPECT_EQ(nStatus, PELTOMATH_STATUS_RANGE);
 }
 
 TEST(PeltoMathParse, ShortNumbersMatchTheCLibrary) {

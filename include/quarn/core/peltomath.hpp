@@ -12,7 +12,8 @@
 //   PeltoMath::DoubleToString(aText, 1234.5, 'F', 2, ',', FALSE);   // "1234,50"
 //   PeltoMath::DoubleToString(aText = "", 1234.5, 'E', 3, '.', FALSE); // "1.235E+003"
 //   int nStatus;
-//   double f = PeltoMath::StringToDouble("1,234.5", '.', ',', nStatus, nullptr);  // 1234.5
+//   International aGerman(1031, 1031);
+//   double f = PeltoMath::StringToDouble("1.234,5", aGerman, nStatus, nullptr);   // 1234.5
 //   double r = PeltoMath::Round(2.5, 0, PELTOMATH_ROUND_HALFEVEN);            // 2.0
 //
 // Nothing here allocates beyond the text appended to the caller's String.  The functions keep
@@ -43,6 +44,8 @@ constexpr int PELTOMATH_DEFAULT_PLACES = 0x7FFFFFFF;
 // came out as 0).
 constexpr int PELTOMATH_STATUS_RANGE = 34;
 
+class International;
+
 class PeltoMath {
 public:
     // Appends fVal as text to rOut.  cFormat is 'A', 'E', 'F' or 'G' (any other letter is taken
@@ -63,6 +66,9 @@ public:
     // used; an "E" without exponent digits is not used.  Text with no number gives 0.0 with
     // *ppEnd at the place where the number was expected.  pStr must not be null.
     static double StringToDouble(const char* pStr, char cDecSep, char cThousandSep, int& rStatus,
+                                 const char** ppEnd);
+    // The same with the decimal and thousands separators of rIntl's number format.
+    static double StringToDouble(const char* pStr, const International& rIntl, int& rStatus,
                                  const char** ppEnd);
 
     // fVal rounded to nDecPlaces decimal places (negative places round to tens, hundreds, ...).
