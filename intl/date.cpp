@@ -33,8 +33,18 @@ LONG DaysBeforeMonth(LONG year, LONG month) {
 }
 
 LONG DayNumber(LONG year, LONG month, LONG day) {
-    // Floored division keeps year 0 (and the year before it) on the same calendar: 0000-12-31
-    // is day 0, not a second day 1.
+    if (month >= 1 && month <= 12) {
+        // Years counted from 1 March, so that the leap day ends a year: the days before the
+        // month follow from one multiplication, with no table and no leap-year test.
+        const LONG y = year - (month <= 2);
+        const LONG era = (y >= 0 ? y : y - 399) / 400;
+        const ULONG yoe = ULONG(y - era * 400);                                  // 0 .. 399
+        const ULONG mp = ULONG(month > 2 ? month - 3 : month + 9);               // 0 = March
+        const ULONG doe = yoe * 365 + yoe / 4 - yoe / 100 + (153 * mp + 2) / 5;  // to day 1
+        return era * 146097 + LONG(doe) - 306 + day;
+    }
+    // Months that do not exist: the whole months before them (none, or a whole year) and the
+    // day as it stands.  Floored division keeps year 0 on the same calendar as the rest.
     const LONG y = year - 1;
     return y * 365 + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400) +
            DaysBeforeMonth(year, month) + day;
@@ -44,14 +54,14 @@ void CivilFromDayNumber(LONG dayNumber, LONG& year, LONG& month, LONG& day) {
     // Count in 400-year eras from 0000-03-01 (day -305), so that the leap day ends a year and
     // the year, month and day follow from divisions alone.
     const LONG z = dayNumber + 305;
-    const LONG era = FloorDiv(z, 146097);
-    const LONG doe = z - era * 146097;                                       // 0 .. 146096
-    const LONG yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 .. 399
-    const LONG doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0 .. 365, from March
-    const LONG mp = (5 * doy + 2) / 153;                                     // 0 = March
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = yoe + era * 400 + (month <= 2);
+    const LONG era = z >= 0 ? LONG(ULONG(z) / 146097) : FloorDiv(z, 146097);
+    const ULONG doe = ULONG(z - era * 146097);                                // 0 .. 146096
+    const ULONG yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 .. 399
+    const ULONG doy = doe - (365 * yoe + yoe / 4 - yoe / 100);  // 0 .. 365, from 1 March
+    const ULONG mp = (5 * doy + 2) / 153;                       // 0 = March
+    day = LONG(doy - (153 * mp + 2) / 5 + 1);
+    month = LONG(mp < 10 ? mp + 3 : mp - 9);
+    year = LONG(yoe) + era * 400 + (month <= 2);
 }
 
 ULONG PackedFromDayNumber(LONG dayNumber) {

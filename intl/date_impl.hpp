@@ -8,7 +8,8 @@
 
 struct tm;
 
-namespace quarn_intl {
+// Internal to the library: hidden, so that calls within it are direct and can be inlined.
+namespace __attribute__((visibility("hidden"))) quarn_intl {
 
 // Division and remainder rounded toward minus infinity, for years and day numbers below 1.
 constexpr LONG FloorDiv(LONG a, LONG b) {
@@ -19,7 +20,10 @@ constexpr LONG FloorMod(LONG a, LONG b) {
 }
 
 constexpr bool IsLeap(LONG year) {
-    return (FloorMod(year, 4) == 0 && FloorMod(year, 100) != 0) || FloorMod(year, 400) == 0;
+    // Shifting by 400 years keeps the rule and makes every year a packed date can reach, and
+    // the year before year 0, non-negative.
+    const ULONG y = ULONG(year < 0 ? year + 400 : year);
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
 // Days of month `month` of `year`: 0 for a month outside 1 to 12.
