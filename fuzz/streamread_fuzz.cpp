@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the stream's readers of stored and received data: String forms,
 // lines, text numbers and the fixed-size values.  The first byte chooses the buffer size, the
-// byte order and the radix; after that each step reads an operation byte from the stream
+// byte order, the radix and the character sets that strings and lines are converted between; after that each step reads an operation byte from the stream
 // itself and then runs that reader on what follows.  The data lives in a block of exactly its
 // own size, so a read past it is caught by the address sanitizer.
 #include <quarn/core/string.hpp>
@@ -23,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.SetBufferSize(kBuffers[setup & 7]);
     s.SetNumberFormatInt((setup & 8) ? NUMBERFORMAT_INT_BIGENDIAN : NUMBERFORMAT_INT_LITTLEENDIAN);
     s.SetRadix(kRadix[(setup >> 4) & 3]);
+    // stream -> memory: none, UTF-8 -> ISO-8859-1, ISO-8859-1 -> UTF-8 (grows), windows-1252 -> UTF-8
+    static const TextEncoding kSets[4][2] = {{TEXTENCODING_SYSTEM, TEXTENCODING_SYSTEM},
+                                             {TEXTENCODING_UTF8, TEXTENCODING_ISO_8859_1},
+                                             {TEXTENCODING_ISO_8859_1, TEXTENCODING_UTF8},
+                                             {1, TEXTENCODING_UTF8}};
+    s.SetStreamCharSet(kSets[setup >> 6][0]);
+    s.SetMemoryCharSet(kSets[setup >> 6][1]);
 
     String str;
     // Every step consumes its operation byte, so the loop ends with the data.
