@@ -25,3 +25,18 @@ foreach(_case ${_quarn_lang_cases})
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endforeach()
 # --- end of the system-language block -----------------------------------------------------
+
+# --- Character services: ICU cross-check and the table generator ---------------------------
+# The collation test also asks ICU's collator about the pairs it orders alike; without ICU
+# that test reports itself skipped.  The character test runs the table generator in check mode
+# and therefore needs to know where the sources are.
+find_package(ICU COMPONENTS uc i18n QUIET)
+if(ICU_FOUND AND TARGET intl_intncoll_test)
+  target_link_libraries(intl_intncoll_test PRIVATE ICU::uc ICU::i18n)
+  target_compile_definitions(intl_intncoll_test PRIVATE QUARN_TEST_WITH_ICU=1)
+endif()
+if(TARGET intl_intnchar_test)
+  target_compile_definitions(intl_intnchar_test PRIVATE
+    QUARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
+# --- end of the character-service block ----------------------------------------------------

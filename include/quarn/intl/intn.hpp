@@ -110,6 +110,16 @@ struct FormatTable {
     BOOL operator!=(const FormatTable& rOther) const { return !(*this == rOther); }
 };
 
+// ---- Character services: the bits of International::GetCharType ---------------------
+constexpr BYTE CHARTYPE_LETTER = 0x01;
+constexpr BYTE CHARTYPE_DIGIT = 0x02;
+constexpr BYTE CHARTYPE_OTHER = 0x04;  // neither letter nor digit
+constexpr BYTE CHARTYPE_LOWER = 0x08;
+constexpr BYTE CHARTYPE_UPPER = 0x10;
+// Flag of International::Compare.
+constexpr USHORT INTN_COMPARE_IGNORECASE = 0x0001;
+// ---- end of the character-service constants -------------------------------------------
+
 struct International_Impl;
 
 class International {
@@ -255,6 +265,58 @@ public:
     char GetListSep() const;
     USHORT GetPercentFormat() const;
     ULONG GetFormatOption() const;
+
+    // ---- Character services ------------------------------------------------------------
+    //
+    // Classification, case mapping and comparison of 8-bit text in an encoding, by the
+    // Unicode attributes of its characters (Latin, Greek and Cyrillic letters are known; any
+    // other character is "other" and has no case).  Encoding 9 stands for the system
+    // character set; 0 and 10 switch the services off, which gives the fixed results noted.
+    // A callback of the language record replaces the built-in answer.  Nothing fails.
+    //
+    //   International aIntn(1031, 1031);
+    //   aIntn.GetCharType('a', 12);                  // CHARTYPE_LETTER | CHARTYPE_LOWER
+    //   aIntn.Compare("Stra\xDF" "e", "Strasse", 0, 12);   // COMPARE_LESS
+
+    // The CHARTYPE_* bits of a character; 0 with the services off.
+    BYTE GetCharType(char c, USHORT nEncoding) const;
+    // Every character's bits share one with nMask (an empty text is true); false with the
+    // services off.
+    BOOL IsStringType(const String& rStr, BYTE nMask, USHORT nEncoding) const;
+    // The character in lower or upper case; itself when it has no such form in the encoding.
+    char Lower(char c, USHORT nEncoding) const;
+    char Upper(char c, USHORT nEncoding) const;
+    // Maps the text in place; a shared block is copied only at the first changed character.
+    void ToLower(String& rStr, USHORT nEncoding) const;
+    void ToUpper(String& rStr, USHORT nEncoding) const;
+    String Lower(const String& rStr, USHORT nEncoding) const;
+    String Upper(const String& rStr, USHORT nEncoding) const;
+    // COMPARE_LESS when rStr1 sorts before rStr2, COMPARE_GREATER after, COMPARE_EQUAL when
+    // they sort alike.  Letters sort by base letter first, then by accent, ligature, case,
+    // ignorable characters (blanks, hyphens, quotation marks) and control characters.  Bit 0
+    // of nFlags (INTN_COMPARE_IGNORECASE) ignores case.  With the services off, the plain
+    // byte order.
+    StringCompare Compare(const String& rStr1, const String& rStr2, USHORT nFlags,
+                          USHORT nEncoding) const;
+    // The texts are equal; with nFlags not 0, equal but for case.
+    BOOL CompareEqual(const String& rStr1, const String& rStr2, USHORT nFlags,
+                      USHORT nEncoding) const;
+    // The letter "A" to "Z" under which a text is indexed, skipping leading blanks, hyphens,
+    // quotation marks and control characters; the character 1 for any text that starts
+    // otherwise, 0 for an empty text (and with the services off).  nArg goes to the
+    // language's callback.
+    char GetIndexChar(const String& rStr, USHORT nArg, USHORT nEncoding) const;
+    // The language's quotation characters as a byte of nEncoding1, else of nEncoding2 (then
+    // *pUsedSecond, when not null, is 1, else 0), trying the main pair before the
+    // alternative one; when no pair converts, the apostrophe (single marks) or the quotation
+    // mark (double marks).
+    char GetQuotationMarkStartChar(USHORT nEncoding1, USHORT nEncoding2, BYTE* pUsedSecond) const;
+    char GetQuotationMarkEndChar(USHORT nEncoding1, USHORT nEncoding2, BYTE* pUsedSecond) const;
+    char GetDoubleQuotationMarkStartChar(USHORT nEncoding1, USHORT nEncoding2,
+                                         BYTE* pUsedSecond) const;
+    char GetDoubleQuotationMarkEndChar(USHORT nEncoding1, USHORT nEncoding2,
+                                       BYTE* pUsedSecond) const;
+    // ---- end of the character services -------------------------------------------------
 
     // The identifier itself when bit 0x200 is set; else the neutral form of its primary
     // language (4, 9 and 20 stay, 22 becomes 2070, any other primary p becomes p | 0x400).
