@@ -27,6 +27,7 @@
 #include <quarn/intl/timestamp.hpp>
 #include <quarn/resource/errhdl.hpp>
 #include <quarn/resource/errinf.hpp>
+#include <quarn/stream/globname.hpp>
 #include <quarn/stream/lockbytes.hpp>
 #include <quarn/stream/memstream.hpp>
 #include <quarn/stream/refbase.hpp>
