@@ -44,12 +44,6 @@ USHORT ClippedLen(const USHORT* p) {
     return static_cast<USHORT>(std::min<std::size_t>(n, UNISTRING_MAXLEN));
 }
 
-inline bool PointsInto(const UniStringData* pData, const USHORT* p) {
-    auto n = reinterpret_cast<std::uintptr_t>(p);
-    auto nBegin = reinterpret_cast<std::uintptr_t>(pData->buffer);
-    return n >= nBegin && n <= nBegin + static_cast<std::uintptr_t>(pData->length) * 2;
-}
-
 USHORT ZeroLen(const USHORT* p, USHORT n) {
     for (USHORT i = 0; i < n; ++i)
         if (!p[i]) return i;

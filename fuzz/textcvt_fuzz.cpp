@@ -1,9 +1,13 @@
 // Arbitrary bytes read as text of a multi-byte, stateful or Unicode encoding, in pieces
-// through a context and into small targets, then written back; the converters must never read
-// or write out of bounds and their counts must stay within the buffers.
+// through a context and into small targets, then written back, and once more through the
+// block conversions of String and UniString; the converters must never read or write out of
+// bounds and their counts must stay within the buffers.
+#include <fen/textcvt.hpp>
+#include <quarn/core/string.hpp>
+#include <quarn/core/unistring.hpp>
+
 #include <cstdint>
 #include <cstdlib>
-#include <fen/textcvt.hpp>
 #include <vector>
 
 namespace {
@@ -49,5 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = kvt_convertUnicodeToText(u, nullptr, text.data(), text.size(), bytes.data(),
                                         bytes.size(), fromFlags, &info, &used);
     if (n > bytes.size() || used > text.size()) abort();
+
+    // The same bytes through the block conversions of String and UniString.
+    String aBytes(reinterpret_cast<const char*>(data),
+                  static_cast<USHORT>(size < STRING_MAXLEN ? size : STRING_MAXLEN));
+    UniString aUni(aBytes, e, toFlags);
+    if (aUni.Len() > UNISTRING_MAXLEN || aUni.GetBuffer()[aUni.Len()] != 0) abort();
+    String aBack(aUni, e, fromFlags);
+    if (aBack.GetBuffer()[aBack.Len()] != 0) abort();
     return 0;
 }
