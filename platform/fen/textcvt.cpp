@@ -42,6 +42,32 @@ Action FromUnicodeAction(ULONG flags, ULONG mask, int shift) {
     return a <= 1 ? kError : a == 2 ? kIgnore : a == 3 ? kSkip : kReplace;
 }
 
+// Opening and closing descriptors loads and unloads the C library's converter modules; one
+// lock around both keeps that to one thread at a time (the conversions themselves run
+// unlocked, each descriptor on one thread).
+std::mutex& CdMutex() {
+    static std::mutex m;
+    return m;
+}
+
+iconv_t LockedOpen(const char* to, const char* from) {
+    std::lock_guard<std::mutex> g(CdMutex());
+    return iconv_open(to, from);
+}
+
+void LockedClose(iconv_t cd) {
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    std::lock_guard<std::mutex> g(CdMutex());
+    iconv_close(cd);
+}
+
+// Memory of the layer's own, which goes to the new handler on exhaustion and never throws.
+void* ZeroedMemory(size_t n) {
+    void* p = kvt_allocateMemory(n);
+    kvt_zeroMemory(p, n);
+    return p;
+}
+
 // ---- Single-byte tables ----
 
 // The two directions of one single-byte encoding.  From Unicode a page per high byte of the
@@ -60,9 +86,9 @@ USHORT ByteOf(const ByteTable* t, ULONG cp) {
 // Reads each byte on its own through iconv, so that an encoding which composes characters
 // (windows-1258) still gives a plain one-to-one table.
 ByteTable* BuildByteTable(const char* name) {
-    iconv_t cd = iconv_open(kNativeUtf16, name);
+    iconv_t cd = LockedOpen(kNativeUtf16, name);
     if (cd == kNoCd) return nullptr;
-    auto* t = new ByteTable();
+    auto* t = static_cast<ByteTable*>(ZeroedMemory(sizeof(ByteTable)));
     for (int b = 0; b < 256; ++b) {
         char in = static_cast<char>(b);
         USHORT out[4];
@@ -78,12 +104,12 @@ ByteTable* BuildByteTable(const char* name) {
                    !IsLow(out[0]) && out[0] != kNoUnit;
         t->toUnicode[b] = one ? out[0] : kNoUnit;
     }
-    iconv_close(cd);
+    LockedClose(cd);
     for (int b = 0; b < 256; ++b) {
         USHORT u = t->toUnicode[b];
         if (u == kNoUnit) continue;
         USHORT*& page = t->pages[u >> 8];
-        if (!page) page = new USHORT[256]();
+        if (!page) page = static_cast<USHORT*>(ZeroedMemory(256 * sizeof(USHORT)));
         if (!page[u & 0xFF]) page[u & 0xFF] = static_cast<USHORT>(b + 1);  // lowest byte wins
     }
     return t;
@@ -102,8 +128,8 @@ const ByteTable* GetByteTable(const kvt_TextConverter_Impl* e) {
 
 iconv_t OpenCd(const kvt_TextConverter_Impl* e, bool toUnicode) {
     if (e->kind != KVT_KIND_ICONV) return kNoCd;
-    return toUnicode ? iconv_open(kNativeUtf16, e->iconvName)
-                     : iconv_open(e->iconvName, kNativeUtf16);
+    return toUnicode ? LockedOpen(kNativeUtf16, e->iconvName)
+                     : LockedOpen(e->iconvName, kNativeUtf16);
 }
 
 // A call without a context borrows a descriptor of its thread, kept for the next call of the
@@ -111,9 +137,7 @@ iconv_t OpenCd(const kvt_TextConverter_Impl* e, bool toUnicode) {
 struct CdCache {
     TextEncoding encoding = 0;
     iconv_t cd = kNoCd;
-    ~CdCache() {
-        if (cd != kNoCd) iconv_close(cd);
-    }
+    ~CdCache() { LockedClose(cd); }
 };
 
 iconv_t BorrowCd(const kvt_TextConverter_Impl* e, bool toUnicode) {
@@ -123,7 +147,7 @@ iconv_t BorrowCd(const kvt_TextConverter_Impl* e, bool toUnicode) {
         iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
         return c.cd;
     }
-    if (c.cd != kNoCd) iconv_close(c.cd);
+    LockedClose(c.cd);
     c.cd = OpenCd(e, toUnicode);
     c.encoding = e->encoding;
     return c.cd;
@@ -677,7 +701,8 @@ void kvt_destroyTextToUnicodeConverter(kvt_TextToUnicodeConverter) {}
 
 kvt_TextToUnicodeContext kvt_createTextToUnicodeContext(kvt_TextToUnicodeConverter converter) {
     if (!converter) return nullptr;
-    auto* c = new kvt_TextToUnicodeContext_Impl();
+    auto* c = static_cast<kvt_TextToUnicodeContext_Impl*>(
+        ZeroedMemory(sizeof(kvt_TextToUnicodeContext_Impl)));
     c->converter = converter;
     c->cd = OpenCd(converter, true);
     c->pendingCount = 0;
@@ -692,8 +717,8 @@ void kvt_resetTextToUnicodeContext(kvt_TextToUnicodeConverter, kvt_TextToUnicode
 
 void kvt_destroyTextToUnicodeContext(kvt_TextToUnicodeConverter, kvt_TextToUnicodeContext context) {
     if (!context) return;
-    if (context->cd != kNoCd) iconv_close(context->cd);
-    delete context;
+    LockedClose(context->cd);
+    kvt_freeMemory(context);
 }
 
 std::size_t kvt_convertTextToUnicode(kvt_TextToUnicodeConverter converter,
@@ -762,7 +787,8 @@ void kvt_destroyUnicodeToTextConverter(kvt_UnicodeToTextConverter) {}
 
 kvt_UnicodeToTextContext kvt_createUnicodeToTextContext(kvt_UnicodeToTextConverter converter) {
     if (!converter) return nullptr;
-    auto* c = new kvt_UnicodeToTextContext_Impl();
+    auto* c = static_cast<kvt_UnicodeToTextContext_Impl*>(
+        ZeroedMemory(sizeof(kvt_UnicodeToTextContext_Impl)));
     c->converter = converter;
     c->cd = OpenCd(converter, false);
     c->hasPending = false;
@@ -778,8 +804,8 @@ void kvt_resetUnicodeToTextContext(kvt_UnicodeToTextConverter, kvt_UnicodeToText
 
 void kvt_destroyUnicodeToTextContext(kvt_UnicodeToTextConverter, kvt_UnicodeToTextContext context) {
     if (!context) return;
-    if (context->cd != kNoCd) iconv_close(context->cd);
-    delete context;
+    LockedClose(context->cd);
+    kvt_freeMemory(context);
 }
 
 std::size_t kvt_convertUnicodeToText(kvt_UnicodeToTextConverter converter,

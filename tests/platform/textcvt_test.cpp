@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -784,6 +785,25 @@ TEST(Handles, ConvertIntoNewHandles) {
     EXPECT_EQ(s->length, 0);
     kvt_uString_release(u);
     kvt_string_release(s);
+}
+
+// The tables of the single-byte encodings are built on first use and the borrowed descriptors
+// of the multi-byte ones are per thread: many threads converting at once, each from the first
+// use on, all see the same results.
+TEST(Threads, FirstUseOnManyThreadsGivesOneResult) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const TextEncoding kEncodings[] = {13, 14, 15, 16, 33, 34, 74, 64, 69, 72};
+    std::vector<std::vector<U16>> results(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (TextEncoding e : kEncodings) results[t].push_back(ToUnicode(e, all, 0x333).text);
+        });
+    for (auto& t : threads) t.join();
+    for (size_t t = 1; t < results.size(); ++t) EXPECT_EQ(results[t], results[0]) << t;
+    for (size_t i = 0; i < sizeof kEncodings / sizeof kEncodings[0]; ++i)
+        EXPECT_EQ(results[0][i], ToUnicode(kEncodings[i], all, 0x333).text);
 }
 
 }  // namespace
