@@ -167,28 +167,44 @@ TEST(PeltoMathText, AgreesWithPythonWhereNoCorrectionApplies) {
 }
 
 TEST(PeltoMathText, RandomValuesMatchPythonAtFewDigits) {
-    // With ten significant digits the generator's corrections stay far from the digits shown,
-    // except where the digits behind come within 0.09 of a half: those are skipped here.
+    // With ten significant digits, or two places of values below a million, the generator's
+    // corrections stay far from the digits shown, except where the digits behind come close to
+    // a half: python marks those "skip".
     std::mt19937_64 aGen(16);
     std::uniform_real_distribution<double> aMant(1.0, 10.0);
     std::uniform_int_distribution<int> aExp(-30, 30);
-    std::vector<double> aValues;
-    std::string aProgram = "from decimal import Decimal\n";
+    std::uniform_real_distribution<double> aMoney(-999999.0, 999999.0);
+    struct Row {
+        double f;
+        char cFormat;
+        int nPlaces;
+    };
+    std::vector<Row> aRows;
+    std::string aProgram =
+        "from decimal import Decimal\n"
+        "def near_half(t):\n"
+        "    return abs(t % 1 - Decimal('0.5')) < Decimal('0.1')\n"
+        "def e(v, p):\n"
+        "    s = '%.*E' % (p, v); m, x = s.split('E')\n"
+        "    t = Decimal(v).copy_abs().scaleb(p - int(x))\n"
+        "    print('skip' if near_half(t) else m + 'E' + x[0] + x[1:].zfill(3))\n"
+        "def f(v, p):\n"
+        "    t = Decimal(v).copy_abs().scaleb(p)\n"
+        "    print('skip' if near_half(t) else '%.*f' % (p, v))\n";
     for (int i = 0; i < 300; ++i) {
-        double f = aMant(aGen) * std::pow(10.0, aExp(aGen));
-        if (i % 2) f = -f;
-        aValues.push_back(f);
-        aProgram += "v = float.fromhex('" + Hex(f) + "')\n";
-        aProgram += "s = '%.9E' % v; m, e = s.split('E'); t = Decimal(v).copy_abs().scaleb(-int(e))\n";
-        aProgram += "r = (t * 10**9) % 1\n";
-        aProgram += "print(m + 'E' + e[0] + e[1:].zfill(3) if abs(r - Decimal('0.5')) > Decimal('0.1') "
-                    "else 'skip')\n";
+        double fWide = aMant(aGen) * std::pow(10.0, aExp(aGen));
+        aRows.push_back({i % 2 ? -fWide : fWide, 'E', 9});
+        aRows.push_back({aMoney(aGen), 'F', 2});
     }
+    for (const Row& r : aRows)
+        aProgram += std::string(r.cFormat == 'E' ? "e" : "f") + "(float.fromhex('" + Hex(r.f) +
+                    "'), " + std::to_string(r.nPlaces) + ")\n";
     std::vector<std::string> aLines = RunPython(aProgram);
-    ASSERT_EQ(aLines.size(), aValues.size());
-    for (size_t i = 0; i < aValues.size(); ++i) {
+    ASSERT_EQ(aLines.size(), aRows.size());
+    for (size_t i = 0; i < aRows.size(); ++i) {
         if (aLines[i] == "skip") continue;
-        EXPECT_EQ(ToText(aValues[i], 'E', 9, '.', FALSE), aLines[i]) << Hex(aValues[i]);
+        EXPECT_EQ(ToText(aRows[i].f, aRows[i].cFormat, aRows[i].nPlaces, '.', FALSE), aLines[i])
+            << Hex(aRows[i].f);
     }
 }
 
