@@ -1,5 +1,6 @@
 // String blocks, construction, assignment, editing, case, comparison and buffer access.
 #include <quarn/core/string.hpp>
+#include <quarn/core/textenc.hpp>
 
 #include <fen/fen.hpp>
 
@@ -516,7 +517,7 @@ BOOL String::IsAlphaNumeric() const {
 BOOL String::IsPrintable(char c, TextEncoding eEncoding) {
     unsigned char n = static_cast<unsigned char>(c);
     if (n >= 32 && n != 127) return TRUE;
-    // The system character set is ISO-8859-1 here, which adds nothing below 32.
+    if (eEncoding == TEXTENCODING_SYSTEM) eEncoding = GetSystemCharSet();
     if (eEncoding == 2) return n >= 17 && n <= 20;
     if (eEncoding >= 3 && eEncoding <= 8) return n == 20 || n == 21;
     return FALSE;

@@ -1,5 +1,6 @@
 // String blocks, sharing, growth, editing, limits, comparison, buffer access and numbers.
 #include <quarn/core/string.hpp>
+#include <quarn/core/textenc.hpp>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -568,6 +570,18 @@ TEST(StringClasses, IsPrintable) {
         for (TextEncoding e = 3; e <= 8; ++e)
             EXPECT_EQ(String::IsPrintable(c, e), bBase || n == 20 || n == 21) << n;
     }
+}
+
+// The system character set is found once per process: this test names it first (each test runs
+// in a process of its own under ctest) and skips itself when another test came first.
+TEST(StringClasses, IsPrintableInTheSystemCharacterSet) {
+    setenv("LC_CHARSET", "macroman", 1);
+    if (GetSystemCharSet() != 2) GTEST_SKIP() << "system character set found earlier";
+    for (int n = 0; n < 256; ++n) {
+        char c = static_cast<char>(n);
+        EXPECT_EQ(String::IsPrintable(c, TEXTENCODING_SYSTEM), String::IsPrintable(c, 2)) << n;
+    }
+    EXPECT_TRUE(String::IsPrintable(18, TEXTENCODING_SYSTEM));
 }
 
 // ---- Comparison --------------------------------------------------------------------------------
