@@ -55,6 +55,7 @@ inline bool CharSvcIsOff(TextEncoding eEncoding) {
 }
 
 // The cached 256-entry Unicode table of a single-byte encoding; null for any other encoding.
+// Valid until DeInitQuarn; like the cache behind it, for one thread at a time.
 const USHORT* CharSvcUnicodeTable(TextEncoding eEncoding);
 
 // The byte of one Unicode value in an encoding; 0 when the encoding lacks it (or needs more

@@ -10,8 +10,9 @@ single character leave the character as its own partner); the classes of punctua
 letters without a canonical decomposition (stroke, bar, middle dot, dotless, apostrophe,
 ligatures) and a few special sort classes are the library's own lists below.
 
-Running it with --check compares the generated text with the checked-in file and fails on
-any difference, so the data can be verified on any machine with python3.
+Running it as `python3 intl/chartab.py --check intl/chartabdata.cpp` compares the generated
+text with the checked-in file and fails on any difference in the data, so the table can be
+verified on any machine with python3.
 """
 
 import re
@@ -194,12 +195,19 @@ def render():
     return "\n".join(out) + "\n"
 
 
+def without_version(text):
+    return [line for line in text.splitlines() if "unicodedata (" not in line]
+
+
 def main():
     text = render()
     if len(sys.argv) > 2 and sys.argv[1] == "--check":
         with open(sys.argv[2], encoding="utf-8") as f:
-            if f.read() != text:
-                sys.exit("%s differs from the generated table" % sys.argv[2])
+            stored = f.read()
+        # The line naming the Unicode version may differ between python3 releases; the data
+        # must not.
+        if without_version(stored) != without_version(text):
+            sys.exit("%s differs from the generated table" % sys.argv[2])
         return
     sys.stdout.write(text)
 
