@@ -66,6 +66,7 @@ ZCodec::ZCodec(ULONG nInBufSize_, ULONG nOutBufSize_, ULONG nMemLevel_)
       nInBufSize(nInBufSize_ ? nInBufSize_ : 1),
       nInToRead(ZCODEC_NO_BREAK),
       pOStm(nullptr),
+      pOutBlock(nullptr),
       pOutBuf(nullptr),
       nOutBufSize(nOutBufSize_ ? nOutBufSize_ : 1),
       nCRC_(0),
@@ -92,7 +93,8 @@ void ZCodec::Release() {
     }
     delete[] pInBuf;
     pInBuf = nullptr;
-    delete[] pOutBuf;
+    delete[] pOutBlock;
+    pOutBlock = nullptr;
     pOutBuf = nullptr;
     pIStm = nullptr;
     pOStm = nullptr;
@@ -111,8 +113,18 @@ void ZCodec::BeginCompression(ULONG nFlags_) {
     nTrailer = 0;
 }
 
+// The output buffer sits between zlib's own blocks: deflate's pending buffer, allocated just
+// before it, is copied into it, and inflate copies it into its window, allocated just after.
+// Blocks that follow each other directly are 16 bytes apart modulo 4096, which makes those
+// copies stall on 4K aliasing (about a tenth of the whole inflate time), so the buffer keeps
+// half a page of distance on either side.
 bool ZCodec::AllocOutBuf() {
-    if (!pOutBuf) pOutBuf = new (std::nothrow) BYTE[nOutBufSize];
+    if (!pOutBlock) {
+        const ULONG pad = 2048;
+        const ULONG tail = ((pad - nOutBufSize) & 4095);
+        pOutBlock = new (std::nothrow) BYTE[size_t(nOutBufSize) + pad + tail];
+        pOutBuf = pOutBlock ? pOutBlock + pad : nullptr;
+    }
     return pOutBuf != nullptr;
 }
 

@@ -146,6 +146,7 @@ private:
     ULONG nInBufSize;
     ULONG nInToRead;
     RkStream* pOStm;
+    BYTE* pOutBlock;   // the allocation holding pOutBuf
     BYTE* pOutBuf;
     ULONG nOutBufSize;
     ULONG nCRC_;
