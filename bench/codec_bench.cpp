@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
         {"Read16MB/zlib", Read16MB_zlib, true},
     };
     for (const Case& c : cases)
-        if (!c.peer || Z().ok) benchmark::RegisterBenchmark(c.name, c.fn)->Unit(benchmark::kMillisecond);
+        if (!c.peer || Z().ok) benchmark::RegisterBenchmark(c.name, c.fn);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
