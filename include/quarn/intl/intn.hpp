@@ -24,6 +24,7 @@
 #include <quarn/core/types.hpp>
 #include <quarn/intl/date.hpp>
 #include <quarn/intl/isolang.hpp>
+#include <quarn/intl/time.hpp>
 
 // A quotation character as a Unicode code point.
 typedef ULONG QuotationMark;
@@ -337,6 +338,47 @@ public:
     // stored record.  The record then no longer follows the built-in data or the system.
     static const LanguageTable& RegisterLanguageData(const LanguageTable& rTable);
     static const FormatTable& RegisterFormatData(const FormatTable& rTable);
+
+    // ---- Formatting of dates, times, numbers and currency ----------------------------------
+    //
+    // Display texts built from the format record's fields and, for day and month names, the
+    // language record's texts; the bytes are those of the records (ISO 8859-1 for the
+    // built-in data).  The records are only read.  Nothing fails: every decimal count gives
+    // the whole text (cut only at STRING_MAXLEN), and a pattern number outside the tables
+    // gives the empty text (for GetPercent, the bare number).  A separator character of 0
+    // writes nothing.
+    //
+    //   International aGerman(1031, 1031);
+    //   aGerman.GetDate(Date(5, 3, 2024));          // "05.03.24"
+    //   aGerman.GetLongDate(Date(5, 3, 2024));      // "Dienstag, 5. M\xE4rz 2024"
+    //   aGerman.GetTime(Time(13, 5, 9, 7), 1, 0);   // "13:05:09"
+    //   aGerman.GetNum(1234567891, 3);              // "1.234.567,891"
+    //   aGerman.GetCurr(-123456, 2);                // "-1.234,56 DM"
+
+    // The short date: day, month and year joined by the date separator in the date order
+    // (MDY, DMY, any other value year-month-day).
+    String GetDate(const Date& rDate) const;
+    // The long date: the day-of-week name and its text, then day, month and year, each with
+    // the text after it, in the long date order (DMY, MDY, any other value year-month-day).
+    String GetLongDate(const Date& rDate) const;
+    // A time of day: hours (on the 12-hour clock 1 to 12 with the morning or afternoon text,
+    // else hours mod 24 with the 24-hour suffix), minutes, and the seconds when bSec is set,
+    // with the hundredths when bSec and b100Sec are set.  A negative time shows its absolute
+    // value.
+    String GetTime(const Time& rTime, BYTE bSec, BYTE b100Sec) const;
+    // A duration: the hours unreduced, no clock text; a negative duration starts with one
+    // blank (no minus sign).
+    String GetDuration(const Time& rTime, BYTE bSec, BYTE b100Sec) const;
+    // The fixed-point number n / 10^nDecimals with the record's separators, the zero before
+    // the decimal separator and the trailing-zeros flag.
+    String GetNum(LONG n, USHORT nDecimals) const;
+    // The amount in the positive or negative currency pattern with the currency symbol; an
+    // all-zero fraction is written with the currency zero character when that is not '0'
+    // (and trailing zeros are shown).
+    String GetCurr(LONG n, USHORT nDecimals) const;
+    // The whole number with a percent sign by the percent pattern ("5%", "5 %", "%5").
+    String GetPercent(LONG n) const;
+    // ---- end of formatting -----------------------------------------------------------------
 
 private:
     void MakeUniqueLanguage();
