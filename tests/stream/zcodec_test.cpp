@@ -640,6 +640,21 @@ TEST(ZCodecLifeCycle, IdleAndMixedDirections) {
     EXPECT_EQ(c.EndCompression(), -1);
 }
 
+TEST(ZCodecLifeCycle, SettingsZlibRefusesGiveMinusOne) {
+    const struct {
+        ULONG flags, memLevel;
+    } cases[] = {{10, 8}, {ZCODEC_DEFAULT | 0x0500, 8}, {ZCODEC_DEFAULT, 0}, {ZCODEC_DEFAULT, 10}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.flags);
+        ZCodec c(64, 64, k.memLevel);
+        c.BeginCompression(k.flags);
+        RkMemoryStream out(0, 64);
+        EXPECT_EQ(c.Write(out, reinterpret_cast<const BYTE*>("abc"), 3), -1);
+        EXPECT_EQ(c.EndCompression(), -1);
+        EXPECT_EQ(out.GetEndOfData(), 0u);
+    }
+}
+
 TEST(ZCodecLifeCycle, DestroyingAnActiveCodecReleasesEverything) {
     // LeakSanitizer reports zlib state or buffers left behind.
     const Bytes text = Sample(100000, 1);

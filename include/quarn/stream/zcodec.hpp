@@ -104,7 +104,9 @@ public:
     LONG ReadAsynchron(RkStream& rIn, BYTE* pData, ULONG nSize);
 
     // The input limit of decompression: bytes still allowed to be read from the input stream
-    // (ZCODEC_NO_BREAK: none).  The gzip header is read outside the limit.
+    // (ZCODEC_NO_BREAK: none).  The gzip header is read outside the limit and in one go, by
+    // ReadAsynchron too: the first piece of input must hold all of it, else the reading
+    // operations answer -1.
     void SetBreak(ULONG nInToRead);
     // The limit plus the input bytes the codec holds but has not decompressed yet;
     // ZCODEC_NO_BREAK while no limit is set.
