@@ -153,6 +153,11 @@ const char* const kCurrNegative[] = {
     "-n s", "-s n", "n s-", "s -n", "s n-", "n- s", "(s n)", "(n s)"};
 // clang-format on
 
+// Day, month and year in a date order; any order but MDY and DMY is year-month-day.
+const char* PartOrder(DateFormat eOrder) {
+    return eOrder == MDY ? "mdy" : eOrder == DMY ? "dmy" : "ymd";
+}
+
 // Seconds and hundredths, shared by times and durations.
 void PutSeconds(TextSink& rSink, const FormatTable& f, const Time& t, BYTE bSec, BYTE b100Sec) {
     if (!bSec) return;
@@ -168,19 +173,15 @@ void PutSeconds(TextSink& rSink, const FormatTable& f, const Time& t, BYTE bSec,
 String International::GetDate(const Date& rDate) const {
     const FormatTable& f = *mpImpl->pFormat;
     return MakeText([&](TextSink& s) {
-        auto day = [&] { PutOneOrTwo(s, rDate.GetDay(), f.bDateDayLeadingZero); };
-        auto month = [&] { PutOneOrTwo(s, rDate.GetMonth(), f.bDateMonthLeadingZero); };
-        auto year = [&] { PutYear(s, rDate.GetYear(), f.bDateCentury); };
-        switch (f.eDateFormat) {
-            case MDY:
-                month(), s.Put(f.cDateSep), day(), s.Put(f.cDateSep), year();
-                break;
-            case DMY:
-                day(), s.Put(f.cDateSep), month(), s.Put(f.cDateSep), year();
-                break;
-            default:
-                year(), s.Put(f.cDateSep), month(), s.Put(f.cDateSep), day();
-                break;
+        const char* pOrder = PartOrder(f.eDateFormat);
+        for (int i = 0; i < 3; ++i) {
+            if (i) s.Put(f.cDateSep);
+            if (pOrder[i] == 'd')
+                PutOneOrTwo(s, rDate.GetDay(), f.bDateDayLeadingZero);
+            else if (pOrder[i] == 'm')
+                PutOneOrTwo(s, rDate.GetMonth(), f.bDateMonthLeadingZero);
+            else
+                PutYear(s, rDate.GetYear(), f.bDateCentury);
         }
     });
 }
@@ -225,16 +226,13 @@ String International::GetLongDate(const Date& rDate) const {
             PutYear(s, rDate.GetYear(), f.bLongDateCentury);
             s.Put(f.aLongDateYearSep);
         };
-        switch (f.eLongDateFormat) {
-            case DMY:
-                day(), month(), year();
-                break;
-            case MDY:
-                month(), day(), year();
-                break;
-            default:
-                year(), month(), day();
-                break;
+        for (const char* p = PartOrder(f.eLongDateFormat); *p; ++p) {
+            if (*p == 'd')
+                day();
+            else if (*p == 'm')
+                month();
+            else
+                year();
         }
     });
 }
