@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -292,12 +294,38 @@ Result WideToUnicode(const kvt_TextConverter_Impl* e, const BYTE* s, size_t n, U
     bool utf8 = e->kind == KVT_KIND_UTF8;
     while (i < n) {
         if (utf8 && s[i] < 0x80) {
+            // Runs of ASCII eight bytes at a time.
+            while (n - i >= 8 && cap - o >= 8) {
+                uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                if (w & 0x8080808080808080ull) break;
+                for (int k = 0; k < 8; ++k) d[o + k] = s[i + k];
+                i += 8;
+                o += 8;
+            }
+            if (i == n || s[i] >= 0x80) continue;
             if (o == cap) {
                 r.info |= KVT_INFO_DESTBUFFERTOSMALL;
                 break;
             }
             d[o++] = s[i++];
             continue;
+        }
+        if (utf8 && o < cap && n - i >= 3) {
+            // Well-formed two- and three-byte characters inline; the rest below.
+            BYTE b0 = s[i], b1 = s[i + 1], b2 = s[i + 2];
+            if (b0 >= 0xC2 && b0 < 0xE0 && (b1 & 0xC0) == 0x80) {
+                d[o++] = static_cast<USHORT>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
+                i += 2;
+                continue;
+            }
+            if (b0 >= 0xE1 && b0 < 0xF0 && b0 != 0xED && (b1 & 0xC0) == 0x80 &&
+                (b2 & 0xC0) == 0x80) {
+                d[o++] =
+                    static_cast<USHORT>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+                i += 3;
+                continue;
+            }
         }
         ULONG cp = 0;
         size_t len = 0;
@@ -529,15 +557,53 @@ Result UnicodeToDirect(const kvt_TextConverter_Impl* e, const USHORT* s, size_t 
     }
     bool asciiSame = e->kind != KVT_KIND_SYMBOL && e->kind != KVT_KIND_UTF16BE &&
                      e->kind != KVT_KIND_UCS4BE && (e->infoFlags & KVT_INFO_FLAG_ASCII);
+    // Characters each kind writes without a table: ASCII, all of Latin-1, and the BMP outside
+    // the surrogates in UTF-8.
+    const ULONG direct = !asciiSame                   ? 0
+                         : e->kind == KVT_KIND_LATIN1 ? 0x100
+                         : e->kind == KVT_KIND_UTF8   ? 0xD800
+                                                      : 0x80;
     size_t i = 0, o = 0;
     while (i < n) {
         ULONG u = s[i];
-        if (asciiSame && u < 0x80) {
-            if (o == cap) {
+        if (u < 0x80 && direct) {
+            // A run of ASCII in one tight loop.
+            size_t m = std::min(n - i, cap - o), k = 0;
+            if (!m) {
                 r.info |= KVT_INFO_DESTBUFFERTOSMALL;
                 break;
             }
-            d[o++] = static_cast<BYTE>(u);
+            while (k < m && s[i + k] < 0x80) {
+                d[o + k] = static_cast<BYTE>(s[i + k]);
+                ++k;
+            }
+            i += k;
+            o += k;
+            continue;
+        }
+        if (u < direct) {
+            if (e->kind == KVT_KIND_LATIN1) {
+                if (o == cap) {
+                    r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                    break;
+                }
+                d[o++] = static_cast<BYTE>(u);
+            } else if (u < 0x800) {
+                if (cap - o < 2) {
+                    r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                    break;
+                }
+                d[o++] = static_cast<BYTE>(0xC0 | (u >> 6));
+                d[o++] = static_cast<BYTE>(0x80 | (u & 0x3F));
+            } else {
+                if (cap - o < 3) {
+                    r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                    break;
+                }
+                d[o++] = static_cast<BYTE>(0xE0 | (u >> 12));
+                d[o++] = static_cast<BYTE>(0x80 | ((u >> 6) & 0x3F));
+                d[o++] = static_cast<BYTE>(0x80 | (u & 0x3F));
+            }
             ++i;
             continue;
         }
