@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/python.hpp"
+
 namespace {
 
-// Runs a python3 script with arguments and returns what it writes to standard output.
-std::string RunPython(const std::string& script, const std::string& args) {
-    const std::string cmd = "python3 - " + args + " <<'PYEOF'\n" + script + "\nPYEOF\n";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using quarntest::RunPython;
 
 ULONG Le32(const std::string& s, size_t at) {
     return ULONG(BYTE(s[at])) | ULONG(BYTE(s[at + 1])) << 8 | ULONG(BYTE(s[at + 2])) << 16 |

@@ -8,19 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "support/python.hpp"
+
 namespace {
 
-std::string RunPython(const std::string& script) {
-    const std::string cmd = "python3 - <<'PYEOF'\n" + script + "\nPYEOF\n";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using quarntest::RunPython;
 
 DateTime At(ULONG date, LONG time) {
     return DateTime(Date(date), Time(time));

@@ -6,7 +6,10 @@
 #include <map>
 #include <quarn/intl/intn.hpp>
 #include <quarn/intl/isolang.hpp>
+#include <sstream>
 #include <string>
+
+#include "support/python.hpp"
 
 namespace {
 
@@ -207,16 +210,14 @@ TEST(IsoCodes, CodesRoundTripToFirstRowWithThem) {
 // difference is listed: the library keeps its own Norwegian codes and its own numbering of the
 // Arabic countries from 16385 on, and Python has two country codes of its own (en_JA, es_UR).
 TEST(IsoCodes, AgreeWithPythonWindowsLocaleTable) {
-    FILE* pPipe = popen(
-        "python3 -c 'import locale\n"
-        "for k, v in sorted(locale.windows_locale.items()): print(k, v)' 2>/dev/null",
-        "r");
-    if (!pPipe) GTEST_SKIP() << "python3 not available";
+    std::istringstream aOut(quarntest::RunPython(
+        "import locale\nfor k, v in sorted(locale.windows_locale.items()): print(k, v)",
+        "2>/dev/null"));
     std::map<unsigned, std::string> aPython;
     unsigned nId;
-    char aName[64];
-    while (std::fscanf(pPipe, "%u %63s", &nId, aName) == 2) aPython[nId] = aName;
-    if (pclose(pPipe) != 0 || aPython.empty()) GTEST_SKIP() << "python3 not available";
+    std::string aName;
+    while (aOut >> nId >> aName) aPython[nId] = aName;
+    if (aPython.empty()) GTEST_SKIP() << "python3 not available";
 
     const std::map<unsigned, std::string> aKnownDifferences = {
         {1044, "no-BOK"}, {2068, "no-NYN"}, {16385, "ar-SY"}, {8201, "en-JM"}, {14346, "es-UY"}};

@@ -14,18 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/python.hpp"
+
 namespace {
 
-std::string RunCommand(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using quarntest::RunCommand;
+using quarntest::RunPython;
 
 TEST(Time, ConstructorNormalisesUpward) {
     struct Case {
@@ -172,7 +166,7 @@ for _ in range(3000):
          + random.randrange(100) * 100 + random.randrange(100)) for _ in range(2)]
     print(p[0], p[1], packed(value(p[0]) + value(p[1])), packed(value(p[0]) - value(p[1])))
 )PY";
-    std::istringstream in(RunCommand(std::string("python3 - <<'PYEOF'\n") + script + "PYEOF\n"));
+    std::istringstream in(RunPython(script));
     LONG a, b, sum, difference;
     int rows = 0;
     while (in >> a >> b >> sum >> difference) {

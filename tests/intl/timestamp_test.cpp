@@ -12,19 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/python.hpp"
+
 namespace {
 
-std::string RunPython(const std::string& script, const std::string& args) {
-    const std::string cmd = "python3 - " + args + " <<'PYEOF'\n" + script + "\nPYEOF\n";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using quarntest::RunPython;
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
