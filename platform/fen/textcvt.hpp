@@ -79,7 +79,7 @@ constexpr ULONG KVT_INFO_UNKNOWNENCODING = 0x0020;    // no converter (null hand
 //
 // Converters are cheap to make (no memory is taken) and may be shared between threads; a
 // context belongs to one thread at a time.  A create function gives null for an encoding the
-// layer does not know; every other function accepts null handles (a null converter converts
+// layer does not know (TEXTENCODING_SYSTEM, 9, is none of its own: callers resolve it first); every other function accepts null handles (a null converter converts
 // nothing and reports KVT_INFO_UNKNOWNENCODING | KVT_INFO_ERROR).
 typedef const struct kvt_TextConverter_Impl* kvt_TextToUnicodeConverter;
 typedef const struct kvt_TextConverter_Impl* kvt_UnicodeToTextConverter;
