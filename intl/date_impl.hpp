@@ -9,7 +9,8 @@
 struct tm;
 
 // Internal to the library: hidden, so that calls within it are direct and can be inlined.
-namespace __attribute__((visibility("hidden"))) quarn_intl {
+#pragma GCC visibility push(hidden)
+namespace quarn_intl {
 
 // Division and remainder rounded toward minus infinity, for years and day numbers below 1.
 constexpr LONG FloorDiv(LONG a, LONG b) {
@@ -49,5 +50,6 @@ ULONG PackedDateOf(const struct tm& t);
 LONG PackedTimeOf(const struct tm& t);
 
 }  // namespace quarn_intl
+#pragma GCC visibility pop
 
 #endif
