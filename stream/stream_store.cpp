@@ -22,6 +22,10 @@ RkStream::RkStream(RkLockBytes* pStore) : RkStream() {
 }
 
 ErrorCode RkStream::SetLockBytes(RkLockBytesRef& rStore) {
+    // Bytes written for the old store go to it before the switch: the refill below writes a
+    // dirty buffer back to whatever store is set, which would lose them from the old store and
+    // overwrite the new one.
+    if (xLockBytes.Is()) Flush();
     xLockBytes = rStore;
     RefreshBuffer();
     return ERRCODE_NONE;

@@ -931,6 +931,25 @@ TEST(StreamStore, TakesOverTheInnerStreamsErrorAndSwitchesStores) {
     EXPECT_EQ(t.Tell(), 2u);
 }
 
+TEST(StreamStore, BytesWrittenBeforeASwitchStayWithTheirStore) {
+    // The buffer holds bytes written for the first store; the switch must not hand them to
+    // the second, which would lose them from the one and overwrite the other.
+    auto* pA = new CountingStore({'a', 'a', 'a', 'a'});
+    auto* pB = new CountingStore({'b', 'b', 'b', 'b'});
+    RkLockBytesRef a(pA), b(pB);
+    RkStream t(a.Get());
+    EXPECT_EQ(t.Write("XY", 2), 2u);
+    EXPECT_EQ(t.SetLockBytes(b), ERRCODE_NONE);
+    EXPECT_EQ(std::string(pA->data.begin(), pA->data.end()), "XYaa");
+    EXPECT_EQ(std::string(pB->data.begin(), pB->data.end()), "bbbb");
+    EXPECT_EQ(pB->writes, 0);
+    char c = 0;
+    EXPECT_EQ(t.Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'b') << "reading goes on at the same position in the new store";
+    EXPECT_EQ(t.Tell(), 3u);
+    EXPECT_EQ(t.GetError(), ERRCODE_NONE);
+}
+
 // An RkStream whose destruction can be observed.
 class WatchedStream : public RkMemoryStream {
 public:

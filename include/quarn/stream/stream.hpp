@@ -421,7 +421,8 @@ public:
     void EatWhite();
 
     // ---- The byte store of the base data operations -------------------------------------
-    // Puts the stream on another store and reloads the buffer from it; returns 0.
+    // Puts the stream on another store and reloads the buffer from it; returns 0.  Bytes
+    // written for the old store are flushed to it first.
     ErrorCode SetLockBytes(RkLockBytesRef& rStore);
     RkLockBytes* GetLockBytes() const { return xLockBytes.Get(); }
 
