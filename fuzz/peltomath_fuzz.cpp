@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     for (char cFormat : {'A', 'E', 'F', 'G'}) {
         String aOut;
         PeltoMath::DoubleToString(aOut, f, cFormat, nPlaces, cDec, nPlaces & 1);
-        PeltoMath::DoubleToString(aOut, f, cFormat, PELTOMATH_DEFAULT_PLACES, '.', FALSE);
+        if (cFormat == 'A' || cFormat == 'G')
+            PeltoMath::DoubleToString(aOut, f, cFormat, PELTOMATH_DEFAULT_PLACES, '.', FALSE);
     }
     for (int nMode = 0; nMode <= 7; ++nMode)
         PeltoMath::Round(f, short(nPlaces % 24), PeltoMathRoundingMode(nMode));

@@ -1,0 +1,50 @@
+// Reads colours, pairs, rectangles and class identifiers from arbitrary stream bytes in both
+// stream forms and byte orders, and parses the text of a class identifier.
+#include <quarn/core/color.hpp>
+#include <quarn/core/gen.hpp>
+#include <quarn/stream/globname.hpp>
+#include <quarn/stream/memstream.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    if (nSize < 1) return 0;
+    const uint8_t nMode = pData[0];
+    std::vector<char> aBlock(pData + 1, pData + nSize);
+    RkMemoryStream aStream(aBlock.data(), ULONG(aBlock.size()), STREAM_READ);
+    if (nMode & 1) aStream.SetCompressMode(COMPRESSMODE_FULL);
+    if (nMode & 2) aStream.SetNumberFormatInt(NUMBERFORMAT_INT_BIGENDIAN);
+    for (int i = 0; i < 64 && !aStream.IsEof(); ++i) {
+        switch (((nMode >> 2) + i) & 3) {
+            case 0: {
+                Color c;
+                aStream >> c;
+                break;
+            }
+            case 1: {
+                Pair p;
+                aStream >> p;
+                break;
+            }
+            case 2: {
+                Rectangle r;
+                aStream >> r;
+                r.Justify();
+                Rectangle(r).Intersection(Rectangle(0, 0, 100, 100));
+                break;
+            }
+            default: {
+                RkGlobalName n;
+                aStream >> n;
+                RkGlobalName m;
+                if (m.MakeId(n.GetHexName()) && !(m == n)) std::abort();
+                break;
+            }
+        }
+    }
+    RkGlobalName aName;
+    aName.MakeId(String(reinterpret_cast<const char*>(pData), USHORT(nSize > 64 ? 64 : nSize)));
+    return 0;
+}
