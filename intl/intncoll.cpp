@@ -3,14 +3,84 @@
 // characters and control characters, in that order.  The built-in French, German and Spanish
 // comparisons are this collation with a French accent rule or a Spanish hook.
 //
-// The walk reads both texts in place and keeps a handful of counters, so a comparison takes no
-// memory of its own.
+// The walk reads both texts in place through a small table per encoding (made once) and keeps a
+// handful of counters, so a comparison takes no memory of its own.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <initializer_list>
 
 #include "intl/charsvc_impl.hpp"
 #include "intl/intn_impl.hpp"
 
 namespace {
+
+// What the walk needs of one byte of an encoding, worked out once per encoding.
+enum : BYTE { BYTE_COMPARED = 0, BYTE_CONTROL = 1, BYTE_IGNORABLE = 2 };
+struct CollationByte {
+    USHORT nCode;      // the code point
+    USHORT aValue[2];  // compared value: as it is, and with case ignored
+    BYTE nKind;
+};
+struct CollationBytes {
+    CollationByte a[256];
+};
+
+bool IsIgnorable(BYTE nPrimary) {
+    return nPrimary == CHARPRIMARY_BLANK || nPrimary == CHARPRIMARY_QUOTE ||
+           nPrimary == CHARPRIMARY_HYPHEN || nPrimary == CHARPRIMARY_APOSTROPHE;
+}
+
+void FillCollationBytes(CollationBytes& r, const USHORT* pTable) {
+    for (int b = 0; b < 256; ++b) {
+        CollationByte& rByte = r.a[b];
+        USHORT u = CharSvcCodePoint(pTable, static_cast<unsigned char>(b));
+        const CharAttr& rAttr = GetCharAttr(u);
+        rByte.nCode = u;
+        bool bKnown = rAttr.nLower != CHARATTR_NONE;
+        rByte.aValue[0] = bKnown ? u : CHARATTR_NONE;
+        rByte.aValue[1] = bKnown ? rAttr.nLower : CHARATTR_NONE;
+        rByte.nKind = rAttr.nPrimary == CHARPRIMARY_CONTROL ? BYTE_CONTROL
+                      : IsIgnorable(rAttr.nPrimary)         ? BYTE_IGNORABLE
+                                                            : BYTE_COMPARED;
+    }
+}
+
+// The byte tables depend only on the encoding, so they are kept for the life of the process:
+// one slot per encoding number below kCachedEncodings, and one shared by every encoding
+// without a Unicode table.  A slot is filled once; a thread that loses the race to fill it
+// drops its own copy.
+constexpr USHORT kCachedEncodings = 1024;
+std::atomic<const CollationBytes*> gCollationBytes[kCachedEncodings + 1];
+
+const CollationBytes* PublishCollationBytes(std::atomic<const CollationBytes*>& rSlot,
+                                            const USHORT* pTable) {
+    auto* pNew = new CollationBytes;
+    FillCollationBytes(*pNew, pTable);
+    const CollationBytes* pOld = nullptr;
+    if (rSlot.compare_exchange_strong(pOld, pNew, std::memory_order_acq_rel)) return pNew;
+    delete pNew;
+    return pOld;
+}
+
+// The byte table of an encoding; rLocal holds it for an encoding without a slot.
+const CollationBytes* GetCollationBytes(TextEncoding eEncoding, CollationBytes& rLocal) {
+    if (eEncoding < kCachedEncodings) {
+        if (const CollationBytes* p = gCollationBytes[eEncoding].load(std::memory_order_acquire))
+            return p;
+    }
+    const USHORT* pTable = CharSvcUnicodeTable(eEncoding);
+    if (!pTable) {
+        // Not kept per encoding: a table that cannot be built now may be built later.
+        std::atomic<const CollationBytes*>& rSlot = gCollationBytes[kCachedEncodings];
+        if (const CollationBytes* p = rSlot.load(std::memory_order_acquire)) return p;
+        return PublishCollationBytes(rSlot, nullptr);
+    }
+    if (eEncoding < kCachedEncodings)
+        return PublishCollationBytes(gCollationBytes[eEncoding], pTable);
+    FillCollationBytes(rLocal, pTable);
+    return &rLocal;
+}
 
 // One text's position in the walk.
 struct CollationSide {
@@ -29,36 +99,26 @@ struct CollationSide {
     bool HasMore() const { return p < pEnd || nPending != 0; }
 };
 
-USHORT ComparedValue(USHORT u, const CharAttr& rAttr, USHORT nFlags) {
-    if (rAttr.nLower == CHARATTR_NONE) return CHARATTR_NONE;
-    return (nFlags & INTN_COMPARE_IGNORECASE) ? rAttr.nLower : u;
-}
-
-bool IsIgnorable(BYTE nPrimary) {
-    return nPrimary == CHARPRIMARY_BLANK || nPrimary == CHARPRIMARY_QUOTE ||
-           nPrimary == CHARPRIMARY_HYPHEN || nPrimary == CHARPRIMARY_APOSTROPHE;
-}
-
 // Moves to the side's next character to compare (a pending ligature letter first), counting
 // the control and ignorable characters skipped; false at the end of the text.
-bool NextCharacter(CollationSide& s, const USHORT* pTable, USHORT nFlags) {
+inline bool NextCharacter(CollationSide& s, const CollationBytes& rBytes, int nCase) {
     if (s.nPending) {
         s.nCode = s.nValue = s.nPending;
         s.nPending = 0;
         return true;
     }
     for (; s.p < s.pEnd; ++s.p) {
-        USHORT u = CharSvcCodePoint(pTable, *s.p);
-        const CharAttr& rAttr = GetCharAttr(u);
-        if (rAttr.nPrimary == CHARPRIMARY_CONTROL) {
-            ++s.nControl;
-        } else if (IsIgnorable(rAttr.nPrimary)) {
-            ++s.nIgnorable;
-            s.nPrev = ComparedValue(u, rAttr, nFlags);
-        } else {
-            s.nCode = u;
-            s.nValue = ComparedValue(u, rAttr, nFlags);
+        const CollationByte& r = rBytes.a[*s.p];
+        if (r.nKind == BYTE_COMPARED) {
+            s.nCode = r.nCode;
+            s.nValue = r.aValue[nCase];
             return true;
+        }
+        if (r.nKind == BYTE_CONTROL) {
+            ++s.nControl;
+        } else {
+            ++s.nIgnorable;
+            s.nPrev = r.aValue[nCase];
         }
     }
     return false;
@@ -103,15 +163,31 @@ bool IsEnye(USHORT c) {
 
 StringCompare CollateStrings(const String& rStr1, const String& rStr2, USHORT nFlags,
                              USHORT nEncoding, CollationHook pHook, bool bFrenchAccents) {
-    const USHORT* pTable = CharSvcUnicodeTable(CharSvcResolveEncoding(nEncoding));
+    CollationBytes aLocal;
+    const CollationBytes& rBytes = *GetCollationBytes(CharSvcResolveEncoding(nEncoding), aLocal);
+    const int nCase = (nFlags & INTN_COMPARE_IGNORECASE) ? 1 : 0;
     CollationSide s1(rStr1), s2(rStr2);
     StringCompare eAccent = COMPARE_EQUAL, eLigature = COMPARE_EQUAL, eCase = COMPARE_EQUAL;
     StringCompare eIgnorable = COMPARE_EQUAL, eControl = COMPARE_EQUAL;
 
+    // Over a common run of equal bytes both walks go in step and decide nothing, so they may
+    // start behind it, with the run's last compared or ignorable character as the previous
+    // one (a control character leaves that unchanged: step back over them).
+    std::size_t nSame = 0;
+    std::size_t nShorter = std::min(s1.pEnd - s1.p, s2.pEnd - s2.p);
+    while (nSame < nShorter && s1.p[nSame] == s2.p[nSame]) ++nSame;
+    if (s1.p + nSame == s1.pEnd && s2.p + nSame == s2.pEnd) return COMPARE_EQUAL;
+    while (nSame > 0 && rBytes.a[s1.p[nSame - 1]].nKind == BYTE_CONTROL) --nSame;
+    if (nSame > 0) {
+        s1.nPrev = s2.nPrev = rBytes.a[s1.p[nSame - 1]].aValue[nCase];
+        s1.p += nSame;
+        s2.p += nSame;
+    }
+
     while (true) {
         s1.nIgnorable = s2.nIgnorable = s1.nControl = s2.nControl = 0;
-        bool bHave1 = NextCharacter(s1, pTable, nFlags);
-        bool bHave2 = NextCharacter(s2, pTable, nFlags);
+        bool bHave1 = NextCharacter(s1, rBytes, nCase);
+        bool bHave2 = NextCharacter(s2, rBytes, nCase);
         SettleCount(eIgnorable, s1.nIgnorable, s2.nIgnorable);
         SettleCount(eControl, s1.nControl, s2.nControl);
         if (!bHave1 || !bHave2) break;

@@ -5,7 +5,10 @@
 
 #include <quarn/core/startup.hpp>
 #include <quarn/intl/intn.hpp>
+#include <random>
 #include <string>
+
+#include "intl/charsvc_impl.hpp"
 
 #ifdef QUARN_TEST_WITH_ICU
 #include <unicode/ucol.h>
@@ -142,6 +145,166 @@ TEST_F(IntnCollTest, IcuCollatorAgreesOnTheSharedPairs) {
         EXPECT_EQ(eIcu, c.eExpected) << c.pFirst << " / " << c.pSecond << " in " << c.pIcuLocale;
     }
 #endif
+}
+
+// The collation of ISO 8859-1 text written out step by step, without the shortcuts of the
+// library's walk (the per-encoding byte table, the skip over a common run of equal bytes).
+// nHook: 0 none, 1 modern Spanish, 2 traditional Spanish.
+StringCompare ReferenceCollate(const std::string& a, const std::string& b, USHORT nFlags, int nHook,
+                               bool bFrench) {
+    struct Side {
+        const std::string& s;
+        std::size_t i = 0;
+        USHORT prev = 0, pending = 0, code = 0, value = 0;
+        int ign = 0, ctl = 0;
+    } s1{a}, s2{b};
+    auto value = [&](USHORT u) -> USHORT {
+        const CharAttr& r = GetCharAttr(u);
+        return r.nLower == CHARATTR_NONE ? CHARATTR_NONE : (nFlags & 1) ? r.nLower : u;
+    };
+    auto next = [&](Side& d) {
+        if (d.pending) {
+            d.code = d.value = d.pending;
+            d.pending = 0;
+            return true;
+        }
+        for (; d.i < d.s.size(); ++d.i) {
+            USHORT u = static_cast<unsigned char>(d.s[d.i]);
+            BYTE p = GetCharAttr(u).nPrimary;
+            if (p == 1) {
+                ++d.ctl;
+            } else if (p == 2 || p == 7 || p == 8 || p == 9) {
+                ++d.ign;
+                d.prev = value(u);
+            } else {
+                d.code = u;
+                d.value = value(u);
+                return true;
+            }
+        }
+        return false;
+    };
+    auto expand = [](Side& d) {
+        const char* p = nullptr;
+        switch (d.value) {
+            case 0xC6:
+                p = "AE";
+                break;
+            case 0xE6:
+                p = "ae";
+                break;
+            case 0xDF:
+                p = "ss";
+                break;
+            case 0x132:
+                p = "IJ";
+                break;
+            case 0x133:
+                p = "ij";
+                break;
+            case 0x152:
+                p = "OE";
+                break;
+            case 0x153:
+                p = "oe";
+                break;
+        }
+        if (p) d.value = USHORT(p[0]), d.pending = USHORT(p[1]);
+    };
+    auto more = [](const Side& d) { return d.i < d.s.size() || d.pending; };
+    auto enye = [](USHORT c) { return c == 0xF1 || c == 0xD1; };
+    int accent = 0, lig = 0, cas = 0, ign = 0, ctl = 0;
+    for (;;) {
+        s1.ign = s2.ign = s1.ctl = s2.ctl = 0;
+        bool h1 = next(s1), h2 = next(s2);
+        if (!ign && s1.ign != s2.ign) ign = s1.ign < s2.ign ? 1 : 2;
+        if (!ctl && s1.ctl != s2.ctl) ctl = s1.ctl < s2.ctl ? 1 : 2;
+        if (!h1 || !h2) break;
+        if (s1.code != s2.code) {
+            BYTE p1 = GetCharAttr(s1.value).nPrimary, p2 = GetCharAttr(s2.value).nPrimary;
+            if (p1 < 50 || p2 < 50) {
+                if (p1 != p2) return p1 < p2 ? COMPARE_LESS : COMPARE_GREATER;
+                return s1.code < s2.code ? COMPARE_LESS : COMPARE_GREATER;
+            }
+            BYTE a1 = GetCharAttr(s1.value).nSecondary, a2 = GetCharAttr(s2.value).nSecondary;
+            if (a1 != a2) {
+                if (a1 == 19) {
+                    if (!lig) lig = s1.value == 0xDF ? 1 : 2;
+                    if (a2 != 0 && (bFrench || !accent)) accent = 1;
+                    expand(s1);
+                } else if (a2 == 19) {
+                    if (!lig) lig = s2.value == 0xDF ? 2 : 1;
+                    if (a1 != 0 && (bFrench || !accent)) accent = 2;
+                    expand(s2);
+                } else if (bFrench || !accent) {
+                    accent = a1 < a2 ? 1 : 2;
+                }
+            }
+            if (nHook) {
+                auto isCh = [](USHORT prev, USHORT c) {
+                    return (c == 'h' || c == 'H') && (prev == 'c' || prev == 'C');
+                };
+                auto isLl = [](USHORT prev, USHORT c) {
+                    return (c == 'l' || c == 'L') && (prev == 'l' || prev == 'L');
+                };
+                if (nHook == 2) {
+                    if (isCh(s1.prev, s1.value)) return COMPARE_GREATER;
+                    if (isCh(s2.prev, s2.value)) return COMPARE_LESS;
+                    if (isLl(s1.prev, s1.value)) return COMPARE_GREATER;
+                    if (isLl(s2.prev, s2.value)) return COMPARE_LESS;
+                }
+                if ((enye(s1.value) || enye(s2.value)) &&
+                    GetCharAttr(s1.value).nPrimary == GetCharAttr(s2.value).nPrimary)
+                    return enye(s1.value) ? COMPARE_GREATER : COMPARE_LESS;
+            }
+            p1 = GetCharAttr(s1.value).nPrimary;
+            p2 = GetCharAttr(s2.value).nPrimary;
+            if (p1 != p2) return p1 < p2 ? COMPARE_LESS : COMPARE_GREATER;
+            BYTE f1 = GetCharAttr(s1.value).nFlags, f2 = GetCharAttr(s2.value).nFlags;
+            if (!cas && f1 != f2) cas = (f1 & 0x08) ? 1 : 2;
+        }
+        s1.prev = s1.value;
+        s2.prev = s2.value;
+        if (!s1.pending) ++s1.i;
+        if (!s2.pending) ++s2.i;
+        if (!more(s1) || !more(s2)) break;
+    }
+    if (more(s1)) return COMPARE_GREATER;
+    if (more(s2)) return COMPARE_LESS;
+    for (int r : {accent, lig, cas, ign, ctl})
+        if (r) return StringCompare(r);
+    return COMPARE_EQUAL;
+}
+
+TEST_F(IntnCollTest, WalkAgreesWithTheStepByStepCollation) {
+    // Short texts over letters with accents, case and ligatures, the Spanish digraphs, and
+    // ignorable and control characters; many share a run of equal bytes.
+    const std::string kAlphabet =
+        "aAbcCeEhHlLnNoOsSz\xe9\xc9\xe8\xea\xf1\xd1\xdf\xc6\xe6\xf4 -'\"!\x01_.,09\xad\xa0";
+    struct Mode {
+        LanguageId eLanguage;
+        int nHook;
+        bool bFrench;
+    };
+    const Mode kModes[] = {{1033, 0, false}, {1036, 0, true}, {3082, 1, false}, {1034, 2, false}};
+    std::mt19937 aRandom(20240521);
+    auto randomText = [&](std::size_t nMax) {
+        std::string s(aRandom() % (nMax + 1), ' ');
+        for (char& c : s) c = kAlphabet[aRandom() % kAlphabet.size()];
+        return s;
+    };
+    for (const Mode& m : kModes) {
+        International aIntn(m.eLanguage, m.eLanguage);
+        for (int n = 0; n < 20000; ++n) {
+            std::string aShared = randomText(4);
+            std::string a = aShared + randomText(5), b = aShared + randomText(5);
+            if (n % 3 == 0) b = a.substr(0, a.size() / 2) + randomText(3);  // a shorter run
+            USHORT nFlags = n % 2;
+            StringCompare eExpected = ReferenceCollate(a, b, nFlags, m.nHook, m.bFrench);
+            ASSERT_EQ(aIntn.Compare(a.c_str(), b.c_str(), nFlags, kLatin1), eExpected)
+                << "\"" << a << "\" / \"" << b << "\" flags " << nFlags << " in " << m.eLanguage;
+        }
+    }
 }
 
 TEST_F(IntnCollTest, BuiltInLanguagesCarryTheirComparison) {
