@@ -4,6 +4,7 @@
 #ifndef QUARN_INTL_CHARSVC_IMPL_HPP
 #define QUARN_INTL_CHARSVC_IMPL_HPP
 
+#include <quarn/core/textenc.hpp>
 #include <quarn/intl/intn.hpp>
 
 // ---- Attribute table -------------------------------------------------------------------------
@@ -47,7 +48,9 @@ inline const CharAttr& GetCharAttr(ULONG c) {
 // ---- Bytes and Unicode values ----------------------------------------------------------------
 
 // Encoding 9 replaced by the system character set.
-TextEncoding CharSvcResolveEncoding(USHORT nEncoding);
+inline TextEncoding CharSvcResolveEncoding(USHORT nEncoding) {
+    return nEncoding == TEXTENCODING_SYSTEM ? GetSystemCharSet() : nEncoding;
+}
 
 // Encodings 0 and 10 switch the character services off.
 inline bool CharSvcIsOff(TextEncoding eEncoding) {

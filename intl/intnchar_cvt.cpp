@@ -8,10 +8,6 @@
 #include "core/textenc_impl.hpp"
 #include "intl/charsvc_impl.hpp"
 
-TextEncoding CharSvcResolveEncoding(USHORT nEncoding) {
-    return nEncoding == TEXTENCODING_SYSTEM ? GetSystemCharSet() : nEncoding;
-}
-
 const USHORT* CharSvcUnicodeTable(TextEncoding eEncoding) {
     return GetCharSetToUnicodeTable(eEncoding);
 }

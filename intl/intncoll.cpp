@@ -15,15 +15,28 @@
 
 namespace {
 
-// What the walk needs of one byte of an encoding, worked out once per encoding.
+// A character as the walk compares it: its code point, its compared value (the code point,
+// or its lower case when case is ignored; CHARATTR_NONE for an unknown character) and the
+// attributes of that value.  Eight bytes, read in one go.
 enum : BYTE { BYTE_COMPARED = 0, BYTE_CONTROL = 1, BYTE_IGNORABLE = 2 };
-struct CollationByte {
-    USHORT nCode;      // the code point
-    USHORT aValue[2];  // compared value: as it is, and with case ignored
-    BYTE nKind;
+struct CollationChar {
+    USHORT nCode;
+    USHORT nValue;
+    BYTE nKind;  // BYTE_*: compared, or skipped as a control or ignorable character
+    BYTE nPrimary;
+    BYTE nSecondary;
+    BYTE nFlags;
 };
+
+// A letter (of a ligature) taken as it is.
+CollationChar LetterChar(USHORT c) {
+    const CharAttr& r = GetCharAttr(c);
+    return CollationChar{c, c, BYTE_COMPARED, r.nPrimary, r.nSecondary, r.nFlags};
+}
+
+// Every byte of one encoding, with case kept [0] and ignored [1]; made once per encoding.
 struct CollationBytes {
-    CollationByte a[256];
+    CollationChar a[2][256];
 };
 
 bool IsIgnorable(BYTE nPrimary) {
@@ -33,25 +46,35 @@ bool IsIgnorable(BYTE nPrimary) {
 
 void FillCollationBytes(CollationBytes& r, const USHORT* pTable) {
     for (int b = 0; b < 256; ++b) {
-        CollationByte& rByte = r.a[b];
         USHORT u = CharSvcCodePoint(pTable, static_cast<unsigned char>(b));
         const CharAttr& rAttr = GetCharAttr(u);
-        rByte.nCode = u;
         bool bKnown = rAttr.nLower != CHARATTR_NONE;
-        rByte.aValue[0] = bKnown ? u : CHARATTR_NONE;
-        rByte.aValue[1] = bKnown ? rAttr.nLower : CHARATTR_NONE;
-        rByte.nKind = rAttr.nPrimary == CHARPRIMARY_CONTROL ? BYTE_CONTROL
-                      : IsIgnorable(rAttr.nPrimary)         ? BYTE_IGNORABLE
-                                                            : BYTE_COMPARED;
+        BYTE nKind = rAttr.nPrimary == CHARPRIMARY_CONTROL ? BYTE_CONTROL
+                     : IsIgnorable(rAttr.nPrimary)         ? BYTE_IGNORABLE
+                                                           : BYTE_COMPARED;
+        for (int k = 0; k < 2; ++k) {
+            USHORT nValue = !bKnown ? CHARATTR_NONE : k ? rAttr.nLower : u;
+            const CharAttr& rValue = GetCharAttr(nValue);
+            r.a[k][b] =
+                CollationChar{u, nValue, nKind, rValue.nPrimary, rValue.nSecondary, rValue.nFlags};
+        }
     }
 }
 
 // The byte tables depend only on the encoding, so they are kept for the life of the process:
-// one slot per encoding number below kCachedEncodings, and one shared by every encoding
-// without a Unicode table.  A slot is filled once; a thread that loses the race to fill it
-// drops its own copy.
+// one slot per encoding number below kCachedEncodings, one shared by every encoding without a
+// Unicode table, and a list for the rare others.  A slot is filled once; a thread that loses
+// the race to fill it drops its own copy.
 constexpr USHORT kCachedEncodings = 1024;
-std::atomic<const CollationBytes*> gCollationBytes[kCachedEncodings + 1];
+std::atomic<const CollationBytes*> gCollationBytes[kCachedEncodings];
+std::atomic<const CollationBytes*> gCollationBytesNoTable{nullptr};
+
+struct CollationBytesNode {
+    TextEncoding eEncoding;
+    CollationBytes aBytes;
+    CollationBytesNode* pNext;
+};
+std::atomic<CollationBytesNode*> gCollationBytesList{nullptr};
 
 const CollationBytes* PublishCollationBytes(std::atomic<const CollationBytes*>& rSlot,
                                             const USHORT* pTable) {
@@ -63,85 +86,102 @@ const CollationBytes* PublishCollationBytes(std::atomic<const CollationBytes*>& 
     return pOld;
 }
 
-// The byte table of an encoding; rLocal holds it for an encoding without a slot.
-const CollationBytes* GetCollationBytes(TextEncoding eEncoding, CollationBytes& rLocal) {
-    if (eEncoding < kCachedEncodings) {
-        if (const CollationBytes* p = gCollationBytes[eEncoding].load(std::memory_order_acquire))
-            return p;
-    }
+const CollationBytes* FindListedCollationBytes(TextEncoding eEncoding) {
+    for (CollationBytesNode* p = gCollationBytesList.load(std::memory_order_acquire); p;
+         p = p->pNext)
+        if (p->eEncoding == eEncoding) return &p->aBytes;
+    return nullptr;
+}
+
+const CollationBytes* MakeCollationBytes(TextEncoding eEncoding) {
     const USHORT* pTable = CharSvcUnicodeTable(eEncoding);
     if (!pTable) {
         // Not kept per encoding: a table that cannot be built now may be built later.
-        std::atomic<const CollationBytes*>& rSlot = gCollationBytes[kCachedEncodings];
-        if (const CollationBytes* p = rSlot.load(std::memory_order_acquire)) return p;
-        return PublishCollationBytes(rSlot, nullptr);
+        if (const CollationBytes* p = gCollationBytesNoTable.load(std::memory_order_acquire))
+            return p;
+        return PublishCollationBytes(gCollationBytesNoTable, nullptr);
     }
     if (eEncoding < kCachedEncodings)
         return PublishCollationBytes(gCollationBytes[eEncoding], pTable);
-    FillCollationBytes(rLocal, pTable);
-    return &rLocal;
+    if (const CollationBytes* p = FindListedCollationBytes(eEncoding)) return p;
+    auto* pNode = new CollationBytesNode;
+    pNode->eEncoding = eEncoding;
+    FillCollationBytes(pNode->aBytes, pTable);
+    pNode->pNext = gCollationBytesList.load(std::memory_order_relaxed);
+    while (!gCollationBytesList.compare_exchange_weak(pNode->pNext, pNode,
+                                                      std::memory_order_acq_rel)) {
+    }
+    return &pNode->aBytes;
+}
+
+inline const CollationBytes& GetCollationBytes(TextEncoding eEncoding) {
+    if (eEncoding < kCachedEncodings) {
+        if (const CollationBytes* p = gCollationBytes[eEncoding].load(std::memory_order_acquire))
+            return *p;
+    } else if (const CollationBytes* p = FindListedCollationBytes(eEncoding)) {
+        return *p;
+    }
+    return *MakeCollationBytes(eEncoding);
 }
 
 // One text's position in the walk.
 struct CollationSide {
     const unsigned char* p;
     const unsigned char* pEnd;
-    USHORT nPrev = 0;     // the compared value of the previous character
-    USHORT nPending = 0;  // second letter of an expanded ligature, 0 when none
-    USHORT nCode = 0;     // the current character's code point
-    USHORT nValue = 0;    // the current character's compared value
-    USHORT nIgnorable = 0;
-    USHORT nControl = 0;
-
-    CollationSide(const String& rStr)
-        : p(reinterpret_cast<const unsigned char*>(rStr.GetBuffer())), pEnd(p + rStr.Len()) {}
+    USHORT nPrev;     // the compared value of the previous character
+    USHORT nPending;  // second letter of an expanded ligature, 0 when none
 
     bool HasMore() const { return p < pEnd || nPending != 0; }
 };
 
-// Moves to the side's next character to compare (a pending ligature letter first), counting
-// the control and ignorable characters skipped; false at the end of the text.
-inline bool NextCharacter(CollationSide& s, const CollationBytes& rBytes, int nCase) {
+// Moves to the side's next character to compare (a pending ligature letter first, taken as
+// it is), counting the control and ignorable characters skipped; false at the end.
+inline bool NextCharacter(CollationSide& s, CollationChar& c, const CollationChar* pBytes,
+                          USHORT& rIgnorable, USHORT& rControl) {
     if (s.nPending) {
-        s.nCode = s.nValue = s.nPending;
+        c = LetterChar(s.nPending);
         s.nPending = 0;
         return true;
     }
     for (; s.p < s.pEnd; ++s.p) {
-        const CollationByte& r = rBytes.a[*s.p];
-        if (r.nKind == BYTE_COMPARED) {
-            s.nCode = r.nCode;
-            s.nValue = r.aValue[nCase];
-            return true;
-        }
-        if (r.nKind == BYTE_CONTROL) {
-            ++s.nControl;
+        c = pBytes[*s.p];
+        if (c.nKind == BYTE_COMPARED) return true;
+        if (c.nKind == BYTE_CONTROL) {
+            ++rControl;
         } else {
-            ++s.nIgnorable;
-            s.nPrev = r.aValue[nCase];
+            ++rIgnorable;
+            s.nPrev = c.nValue;
         }
     }
     return false;
 }
 
-// The two letters of each ligature.
-struct Ligature {
-    USHORT c, cFirst, cSecond;
-};
-const Ligature kLigatures[] = {
-    {0x00C6, 'A', 'E'}, {0x00E6, 'a', 'e'}, {0x00DF, 's', 's'}, {0x0132, 'I', 'J'},
-    {0x0133, 'i', 'j'}, {0x0152, 'O', 'E'}, {0x0153, 'o', 'e'},
-};
-
-// Replaces a ligature by its first letter and leaves the second pending.
-void ExpandLigature(CollationSide& s) {
+// The two letters of a ligature: its first letter (with the ligature's code point) and the
+// second one, pending; a character that is no ligature stays as it is.
+CollationChar ExpandLigature(const CollationChar& c, USHORT& rPending) {
+    struct Ligature {
+        USHORT c, cFirst, cSecond;
+    };
+    static const Ligature kLigatures[] = {
+        {0x00C6, 'A', 'E'}, {0x00E6, 'a', 'e'}, {0x00DF, 's', 's'}, {0x0132, 'I', 'J'},
+        {0x0133, 'i', 'j'}, {0x0152, 'O', 'E'}, {0x0153, 'o', 'e'},
+    };
     for (const Ligature& r : kLigatures) {
-        if (r.c == s.nValue) {
-            s.nValue = r.cFirst;
-            s.nPending = r.cSecond;
-            return;
+        if (r.c == c.nValue) {
+            CollationChar aFirst = LetterChar(r.cFirst);
+            aFirst.nCode = c.nCode;
+            rPending = r.cSecond;
+            return aFirst;
         }
     }
+    return c;
+}
+
+// The character with another compared value, given to it by a hook.
+CollationChar WithValue(const CollationChar& c, USHORT nValue) {
+    CollationChar aNew = LetterChar(nValue);
+    aNew.nCode = c.nCode;
+    return aNew;
 }
 
 // The first of two counts that differ sorts first.
@@ -159,82 +199,96 @@ bool IsEnye(USHORT c) {
     return c == 0xF1 || c == 0xD1;
 }
 
-}  // namespace
-
-StringCompare CollateStrings(const String& rStr1, const String& rStr2, USHORT nFlags,
-                             USHORT nEncoding, CollationHook pHook, bool bFrenchAccents) {
-    CollationBytes aLocal;
-    const CollationBytes& rBytes = *GetCollationBytes(CharSvcResolveEncoding(nEncoding), aLocal);
-    const int nCase = (nFlags & INTN_COMPARE_IGNORECASE) ? 1 : 0;
-    CollationSide s1(rStr1), s2(rStr2);
+// The collation; nEncoding is already resolved.
+StringCompare Collate(const String& rStr1, const String& rStr2, USHORT nFlags,
+                      TextEncoding eEncoding, CollationHook pHook, bool bFrenchAccents) {
+    const CollationChar* pBytes =
+        GetCollationBytes(eEncoding).a[(nFlags & INTN_COMPARE_IGNORECASE) ? 1 : 0];
+    const auto* p1 = reinterpret_cast<const unsigned char*>(rStr1.GetBuffer());
+    const auto* p2 = reinterpret_cast<const unsigned char*>(rStr2.GetBuffer());
+    CollationSide s1{p1, p1 + rStr1.Len(), 0, 0}, s2{p2, p2 + rStr2.Len(), 0, 0};
     StringCompare eAccent = COMPARE_EQUAL, eLigature = COMPARE_EQUAL, eCase = COMPARE_EQUAL;
     StringCompare eIgnorable = COMPARE_EQUAL, eControl = COMPARE_EQUAL;
 
-    // Over a common run of equal bytes both walks go in step and decide nothing, so they may
-    // start behind it, with the run's last compared or ignorable character as the previous
-    // one (a control character leaves that unchanged: step back over them).
-    std::size_t nSame = 0;
-    std::size_t nShorter = std::min(s1.pEnd - s1.p, s2.pEnd - s2.p);
-    while (nSame < nShorter && s1.p[nSame] == s2.p[nSame]) ++nSame;
-    if (s1.p + nSame == s1.pEnd && s2.p + nSame == s2.pEnd) return COMPARE_EQUAL;
-    while (nSame > 0 && rBytes.a[s1.p[nSame - 1]].nKind == BYTE_CONTROL) --nSame;
-    if (nSame > 0) {
-        s1.nPrev = s2.nPrev = rBytes.a[s1.p[nSame - 1]].aValue[nCase];
-        s1.p += nSame;
-        s2.p += nSame;
-    }
-
+    CollationChar c1, c2;
     while (true) {
-        s1.nIgnorable = s2.nIgnorable = s1.nControl = s2.nControl = 0;
-        bool bHave1 = NextCharacter(s1, rBytes, nCase);
-        bool bHave2 = NextCharacter(s2, rBytes, nCase);
-        SettleCount(eIgnorable, s1.nIgnorable, s2.nIgnorable);
-        SettleCount(eControl, s1.nControl, s2.nControl);
+        // Over a run of equal bytes both walks go in step and decide nothing: they may jump
+        // behind the run's last compared character (which becomes the previous one), as if
+        // they had compared it.  Skipped characters after it are walked as usual.
+        if (!s1.nPending && !s2.nPending) {
+            const unsigned char* q1 = s1.p;
+            const unsigned char* q2 = s2.p;
+            while (q1 < s1.pEnd && q2 < s2.pEnd && *q1 == *q2) ++q1, ++q2;
+            while (q1 > s1.p && pBytes[q1[-1]].nKind != BYTE_COMPARED) --q1, --q2;
+            if (q1 != s1.p) {
+                s1.nPrev = s2.nPrev = pBytes[q1[-1]].nValue;
+                s1.p = q1;
+                s2.p = q2;
+                if (!s1.HasMore() || !s2.HasMore()) break;
+            }
+            // The common case: two characters of different sort classes, neither skipped
+            // nor a ligature, decide at once (without a hook that could decide first).
+            if (!pHook && q1 < s1.pEnd && q2 < s2.pEnd) {
+                const CollationChar& x1 = pBytes[*q1];
+                const CollationChar& x2 = pBytes[*q2];
+                if (x1.nPrimary != x2.nPrimary && x1.nKind == BYTE_COMPARED &&
+                    x2.nKind == BYTE_COMPARED && x1.nSecondary != CHARACCENT_LIGATURE &&
+                    x2.nSecondary != CHARACCENT_LIGATURE)
+                    return x1.nPrimary < x2.nPrimary ? COMPARE_LESS : COMPARE_GREATER;
+            }
+        }
+        USHORT nIgnorable1 = 0, nIgnorable2 = 0, nControl1 = 0, nControl2 = 0;
+        bool bHave1 = NextCharacter(s1, c1, pBytes, nIgnorable1, nControl1);
+        bool bHave2 = NextCharacter(s2, c2, pBytes, nIgnorable2, nControl2);
+        SettleCount(eIgnorable, nIgnorable1, nIgnorable2);
+        SettleCount(eControl, nControl1, nControl2);
         if (!bHave1 || !bHave2) break;
 
-        if (s1.nCode != s2.nCode) {
-            const CharAttr* pAttr1 = &GetCharAttr(s1.nValue);
-            const CharAttr* pAttr2 = &GetCharAttr(s2.nValue);
-            if (pAttr1->nPrimary < CHARPRIMARY_FIRSTLETTER ||
-                pAttr2->nPrimary < CHARPRIMARY_FIRSTLETTER) {
-                if (pAttr1->nPrimary != pAttr2->nPrimary)
-                    return pAttr1->nPrimary < pAttr2->nPrimary ? COMPARE_LESS : COMPARE_GREATER;
-                return s1.nCode < s2.nCode ? COMPARE_LESS : COMPARE_GREATER;
+        if (c1.nCode != c2.nCode) {
+            if (c1.nPrimary < CHARPRIMARY_FIRSTLETTER || c2.nPrimary < CHARPRIMARY_FIRSTLETTER) {
+                if (c1.nPrimary != c2.nPrimary)
+                    return c1.nPrimary < c2.nPrimary ? COMPARE_LESS : COMPARE_GREATER;
+                return c1.nCode < c2.nCode ? COMPARE_LESS : COMPARE_GREATER;
             }
 
             // Two letters: accents and ligatures are remembered, the base letters decide.
-            BYTE a1 = pAttr1->nSecondary, a2 = pAttr2->nSecondary;
+            BYTE a1 = c1.nSecondary, a2 = c2.nSecondary;
             bool bAccentOpen = bFrenchAccents || eAccent == COMPARE_EQUAL;
             if (a1 != a2) {
                 if (a1 == CHARACCENT_LIGATURE) {
                     if (eLigature == COMPARE_EQUAL)
-                        eLigature = s1.nValue == 0xDF ? COMPARE_LESS : COMPARE_GREATER;
+                        eLigature = c1.nValue == 0xDF ? COMPARE_LESS : COMPARE_GREATER;
                     if (a2 != 0 && bAccentOpen) eAccent = COMPARE_LESS;
-                    ExpandLigature(s1);
+                    c1 = ExpandLigature(c1, s1.nPending);
                 } else if (a2 == CHARACCENT_LIGATURE) {
                     if (eLigature == COMPARE_EQUAL)
-                        eLigature = s2.nValue == 0xDF ? COMPARE_GREATER : COMPARE_LESS;
+                        eLigature = c2.nValue == 0xDF ? COMPARE_GREATER : COMPARE_LESS;
                     if (a1 != 0 && bAccentOpen) eAccent = COMPARE_GREATER;
-                    ExpandLigature(s2);
+                    c2 = ExpandLigature(c2, s2.nPending);
                 } else if (bAccentOpen) {
                     eAccent = a1 < a2 ? COMPARE_LESS : COMPARE_GREATER;
                 }
             }
             if (pHook) {
-                StringCompare r = pHook(s1.nPrev, s2.nPrev, s1.nValue, s2.nValue, s1.nPending,
-                                        s2.nPending, eLigature);
+                USHORT nValue1 = c1.nValue, nValue2 = c2.nValue;
+                USHORT nPrev1 = s1.nPrev, nPrev2 = s2.nPrev;
+                USHORT nPending1 = s1.nPending, nPending2 = s2.nPending;
+                StringCompare r =
+                    pHook(nPrev1, nPrev2, nValue1, nValue2, nPending1, nPending2, eLigature);
                 if (r != COMPARE_EQUAL) return r;
+                s1.nPrev = nPrev1, s2.nPrev = nPrev2;
+                s1.nPending = nPending1, s2.nPending = nPending2;
+                if (nValue1 != c1.nValue) c1 = WithValue(c1, nValue1);
+                if (nValue2 != c2.nValue) c2 = WithValue(c2, nValue2);
             }
-            pAttr1 = &GetCharAttr(s1.nValue);
-            pAttr2 = &GetCharAttr(s2.nValue);
-            if (pAttr1->nPrimary != pAttr2->nPrimary)
-                return pAttr1->nPrimary < pAttr2->nPrimary ? COMPARE_LESS : COMPARE_GREATER;
-            if (eCase == COMPARE_EQUAL && pAttr1->nFlags != pAttr2->nFlags)
-                eCase = (pAttr1->nFlags & CHARTYPE_LOWER) ? COMPARE_LESS : COMPARE_GREATER;
+            if (c1.nPrimary != c2.nPrimary)
+                return c1.nPrimary < c2.nPrimary ? COMPARE_LESS : COMPARE_GREATER;
+            if (eCase == COMPARE_EQUAL && c1.nFlags != c2.nFlags)
+                eCase = (c1.nFlags & CHARTYPE_LOWER) ? COMPARE_LESS : COMPARE_GREATER;
         }
 
-        s1.nPrev = s1.nValue;
-        s2.nPrev = s2.nValue;
+        s1.nPrev = c1.nValue;
+        s2.nPrev = c2.nValue;
         if (!s1.nPending) ++s1.p;
         if (!s2.nPending) ++s2.p;
         if (!s1.HasMore() || !s2.HasMore()) break;
@@ -245,6 +299,13 @@ StringCompare CollateStrings(const String& rStr1, const String& rStr2, USHORT nF
     for (StringCompare e : {eAccent, eLigature, eCase, eIgnorable, eControl})
         if (e != COMPARE_EQUAL) return e;
     return COMPARE_EQUAL;
+}
+
+}  // namespace
+
+StringCompare CollateStrings(const String& rStr1, const String& rStr2, USHORT nFlags,
+                             USHORT nEncoding, CollationHook pHook, bool bFrenchAccents) {
+    return Collate(rStr1, rStr2, nFlags, CharSvcResolveEncoding(nEncoding), pHook, bFrenchAccents);
 }
 
 StringCompare CollateHookSpanishModern(USHORT&, USHORT&, USHORT& rValue1, USHORT& rValue2, USHORT&,
@@ -269,12 +330,12 @@ StringCompare CollateHookSpanishTraditional(USHORT& rPrev1, USHORT& rPrev2, USHO
 
 StringCompare IntnCompareGerman(const String& rStr1, const String& rStr2, USHORT nFlags,
                                 USHORT nEncoding, LanguageId) {
-    return CollateStrings(rStr1, rStr2, nFlags, nEncoding, nullptr, false);
+    return Collate(rStr1, rStr2, nFlags, CharSvcResolveEncoding(nEncoding), nullptr, false);
 }
 
 StringCompare IntnCompareFrench(const String& rStr1, const String& rStr2, USHORT nFlags,
                                 USHORT nEncoding, LanguageId) {
-    return CollateStrings(rStr1, rStr2, nFlags, nEncoding, nullptr, true);
+    return Collate(rStr1, rStr2, nFlags, CharSvcResolveEncoding(nEncoding), nullptr, true);
 }
 
 // Spain (1034) and Mexico (2058) keep the traditional order of ch and ll.
@@ -282,7 +343,7 @@ StringCompare IntnCompareSpanish(const String& rStr1, const String& rStr2, USHOR
                                  USHORT nEncoding, LanguageId eLanguage) {
     CollationHook pHook = (eLanguage == 1034 || eLanguage == 2058) ? &CollateHookSpanishTraditional
                                                                    : &CollateHookSpanishModern;
-    return CollateStrings(rStr1, rStr2, nFlags, nEncoding, pHook, false);
+    return Collate(rStr1, rStr2, nFlags, CharSvcResolveEncoding(nEncoding), pHook, false);
 }
 
 // ---- International ----------------------------------------------------------------------
@@ -291,9 +352,9 @@ StringCompare International::Compare(const String& rStr1, const String& rStr2, U
                                      USHORT nEncoding) const {
     TextEncoding e = CharSvcResolveEncoding(nEncoding);
     if (CharSvcIsOff(e)) return rStr2.Compare(rStr1);
-    const LanguageTable& rLang = GetLanguageTable();
+    const LanguageTable& rLang = *mpImpl->pLanguage;
     if (rLang.pCompareFunc) return rLang.pCompareFunc(rStr1, rStr2, nFlags, e, rLang.eLanguage);
-    return CollateStrings(rStr1, rStr2, nFlags, e, nullptr, false);
+    return Collate(rStr1, rStr2, nFlags, e, nullptr, false);
 }
 
 BOOL International::CompareEqual(const String& rStr1, const String& rStr2, USHORT nFlags,

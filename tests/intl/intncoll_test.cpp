@@ -5,6 +5,7 @@
 
 #include <quarn/core/startup.hpp>
 #include <quarn/intl/intn.hpp>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -276,6 +277,16 @@ StringCompare ReferenceCollate(const std::string& a, const std::string& b, USHOR
     return COMPARE_EQUAL;
 }
 
+std::string Hex(const std::string& s) {
+    std::string r;
+    char aBuf[4];
+    for (unsigned char c : s) {
+        std::snprintf(aBuf, sizeof aBuf, "%02X ", c);
+        r += aBuf;
+    }
+    return "[" + r + "]";
+}
+
 TEST_F(IntnCollTest, WalkAgreesWithTheStepByStepCollation) {
     // Short texts over letters with accents, case and ligatures, the Spanish digraphs, and
     // ignorable and control characters; many share a run of equal bytes.
@@ -297,12 +308,23 @@ TEST_F(IntnCollTest, WalkAgreesWithTheStepByStepCollation) {
         International aIntn(m.eLanguage, m.eLanguage);
         for (int n = 0; n < 20000; ++n) {
             std::string aShared = randomText(4);
-            std::string a = aShared + randomText(5), b = aShared + randomText(5);
-            if (n % 3 == 0) b = a.substr(0, a.size() / 2) + randomText(3);  // a shorter run
+            std::string a = aShared + randomText(6), b = aShared + randomText(6);
+            if (n % 3 == 0) {
+                // The same text with a change or two: equal runs before and after them.
+                b = a;
+                for (int k = aRandom() % 2; k >= 0; --k) {
+                    std::size_t i = b.empty() ? 0 : aRandom() % b.size();
+                    std::string c = randomText(2);
+                    if (aRandom() % 2 && !b.empty())
+                        b.replace(i, 1, c);
+                    else
+                        b.insert(i, c);
+                }
+            }
             USHORT nFlags = n % 2;
             StringCompare eExpected = ReferenceCollate(a, b, nFlags, m.nHook, m.bFrench);
             ASSERT_EQ(aIntn.Compare(a.c_str(), b.c_str(), nFlags, kLatin1), eExpected)
-                << "\"" << a << "\" / \"" << b << "\" flags " << nFlags << " in " << m.eLanguage;
+                << Hex(a) << " / " << Hex(b) << " flags " << nFlags << " in " << m.eLanguage;
         }
     }
 }
