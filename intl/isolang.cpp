@@ -1,4 +1,5 @@
 // The system language from the environment and the ISO code conversions.
+#include <atomic>
 #include <cstdlib>
 #include <quarn/intl/isolang.hpp>
 
@@ -6,9 +7,10 @@
 
 namespace {
 
-// Process-wide and unlocked, like the other locale caches.  LANGUAGE_DONTKNOW is never kept
+// Process-wide and unlocked, like the other locale caches; the one word is read and stored
+// whole, so requests from several threads do not race on it.  LANGUAGE_DONTKNOW is never kept
 // as an answer.
-LanguageId g_eSystemLanguage = LANGUAGE_DONTKNOW;
+std::atomic<LanguageId> g_eSystemLanguage{LANGUAGE_DONTKNOW};
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -46,12 +48,13 @@ struct Code {
 }  // namespace
 
 void ResetSystemLanguageCache() {
-    g_eSystemLanguage = LANGUAGE_DONTKNOW;
+    g_eSystemLanguage.store(LANGUAGE_DONTKNOW, std::memory_order_relaxed);
 }
 
 LanguageId GetSystemLanguage(USHORT nIndex) {
     if (nIndex != 0xFFFF) return LANGUAGE_DONTKNOW;
-    if (g_eSystemLanguage != LANGUAGE_DONTKNOW) return g_eSystemLanguage;
+    const LanguageId eCached = g_eSystemLanguage.load(std::memory_order_relaxed);
+    if (eCached != LANGUAGE_DONTKNOW) return eCached;
 
     const char* pValue = std::getenv("LANG");
     if (!pValue) pValue = std::getenv("LC_CTYPE");
@@ -62,8 +65,8 @@ LanguageId GetSystemLanguage(USHORT nIndex) {
     USHORT i = USHORT(nCount - 1);
     while (i > 0 && !MatchesPrefix(pTable[i].pPrefix, pValue)) --i;
     // Entry 0 has the empty prefix and answers LANGUAGE_DONTKNOW, which stays uncached.
-    g_eSystemLanguage = pTable[i].nLanguage;
-    return g_eSystemLanguage;
+    g_eSystemLanguage.store(pTable[i].nLanguage, std::memory_order_relaxed);
+    return pTable[i].nLanguage;
 }
 
 LanguageId GetSystemFormatLanguage(USHORT nIndex) {

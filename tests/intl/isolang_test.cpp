@@ -1,6 +1,7 @@
 // The system language from the environment and the ISO code conversions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -8,6 +9,9 @@
 #include <quarn/intl/isolang.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/python.hpp"
 
@@ -118,6 +122,24 @@ TEST(SystemLanguage, AnswerIsCachedUntilUpdateButNoMatchIsNot) {
     EXPECT_EQ(GetSystemLanguage(), 1040);  // looked up again
     setenv("LANG", "xx_YY", 1);
     EXPECT_EQ(GetSystemLanguage(), 1040);  // and now cached
+}
+
+// Requests from several threads at once, the cache empty or holding no match, read and store
+// the cached language together; each must still see the answer of the environment.
+TEST(SystemLanguage, RequestsFromSeveralThreadsAgree) {
+    for (const auto& aCase : {std::make_pair("de_CH.UTF-8", 2055), std::make_pair("xx_YY", 1023)}) {
+        SetLocaleEnv(aCase.first, nullptr);
+        std::atomic<int> nWrong{0};
+        std::vector<std::thread> aThreads;
+        for (int i = 0; i < 4; ++i)
+            aThreads.emplace_back([&] {
+                for (int k = 0; k < 200; ++k)
+                    if (GetSystemLanguage(0xFFFF) != LanguageId(aCase.second)) ++nWrong;
+            });
+        for (auto& t : aThreads) t.join();
+        EXPECT_EQ(nWrong.load(), 0) << aCase.first;
+    }
+    SetLocaleEnv(nullptr, nullptr);
 }
 
 std::string Iso(LanguageId eLanguage, char cSep) {
