@@ -308,20 +308,23 @@ StringCompare CollateStrings(const String& rStr1, const String& rStr2, USHORT nF
     return Collate(rStr1, rStr2, nFlags, CharSvcResolveEncoding(nEncoding), pHook, bFrenchAccents);
 }
 
+// A digraph or ñ decides only when one side has it: when both have it (in different case),
+// the comparison goes on, so that swapping the texts always swaps the result.
 StringCompare CollateHookSpanishModern(USHORT&, USHORT&, USHORT& rValue1, USHORT& rValue2, USHORT&,
                                        USHORT&, StringCompare&) {
-    if (!IsEnye(rValue1) && !IsEnye(rValue2)) return COMPARE_EQUAL;
+    bool bEnye1 = IsEnye(rValue1), bEnye2 = IsEnye(rValue2);
+    if (bEnye1 == bEnye2) return COMPARE_EQUAL;
     if (GetCharAttr(rValue1).nPrimary != GetCharAttr(rValue2).nPrimary) return COMPARE_EQUAL;
-    return IsEnye(rValue1) ? COMPARE_GREATER : COMPARE_LESS;
+    return bEnye1 ? COMPARE_GREATER : COMPARE_LESS;
 }
 
 StringCompare CollateHookSpanishTraditional(USHORT& rPrev1, USHORT& rPrev2, USHORT& rValue1,
                                             USHORT& rValue2, USHORT& rPending1, USHORT& rPending2,
                                             StringCompare& rLigature) {
-    if (IsCh(rPrev1, rValue1)) return COMPARE_GREATER;
-    if (IsCh(rPrev2, rValue2)) return COMPARE_LESS;
-    if (IsLl(rPrev1, rValue1)) return COMPARE_GREATER;
-    if (IsLl(rPrev2, rValue2)) return COMPARE_LESS;
+    bool bCh1 = IsCh(rPrev1, rValue1), bCh2 = IsCh(rPrev2, rValue2);
+    if (bCh1 != bCh2) return bCh1 ? COMPARE_GREATER : COMPARE_LESS;
+    bool bLl1 = IsLl(rPrev1, rValue1), bLl2 = IsLl(rPrev2, rValue2);
+    if (bLl1 != bLl2) return bLl1 ? COMPARE_GREATER : COMPARE_LESS;
     return CollateHookSpanishModern(rPrev1, rPrev2, rValue1, rValue2, rPending1, rPending2,
                                     rLigature);
 }

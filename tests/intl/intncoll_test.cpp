@@ -3,9 +3,9 @@
 // full-featured collator orders the same way are checked against ICU as well.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <quarn/core/startup.hpp>
 #include <quarn/intl/intn.hpp>
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -93,6 +93,12 @@ const CollationCase kCollationCases[] = {
     {3082, "ni\xf1o", "nino", 0, COMPARE_GREATER, "es"},
     {3082, "ni\xf1o", "nio", 0, COMPARE_LESS, "es"},
     {3082, "NI\xd1O", "NIZO", 0, COMPARE_LESS, "es"},
+    // The same digraph or ñ on both sides in different case: case decides, both ways.
+    {1034, "cha", "cHa", 0, COMPARE_LESS, nullptr},
+    {1034, "llama", "lLama", 0, COMPARE_LESS, nullptr},
+    {1034, "ni\xf1o", "ni\xd1o", 0, COMPARE_LESS, "es@collation=traditional"},
+    {3082, "ni\xf1o", "ni\xd1o", 0, COMPARE_LESS, "es"},
+    {1034, "ch", "ll", 0, COMPARE_LESS, "es@collation=traditional"},
 };
 // clang-format on
 
@@ -248,13 +254,14 @@ StringCompare ReferenceCollate(const std::string& a, const std::string& b, USHOR
                 auto isLl = [](USHORT prev, USHORT c) {
                     return (c == 'l' || c == 'L') && (prev == 'l' || prev == 'L');
                 };
+                // A digraph or ñ on one side only decides.
                 if (nHook == 2) {
-                    if (isCh(s1.prev, s1.value)) return COMPARE_GREATER;
-                    if (isCh(s2.prev, s2.value)) return COMPARE_LESS;
-                    if (isLl(s1.prev, s1.value)) return COMPARE_GREATER;
-                    if (isLl(s2.prev, s2.value)) return COMPARE_LESS;
+                    if (isCh(s1.prev, s1.value) != isCh(s2.prev, s2.value))
+                        return isCh(s1.prev, s1.value) ? COMPARE_GREATER : COMPARE_LESS;
+                    if (isLl(s1.prev, s1.value) != isLl(s2.prev, s2.value))
+                        return isLl(s1.prev, s1.value) ? COMPARE_GREATER : COMPARE_LESS;
                 }
-                if ((enye(s1.value) || enye(s2.value)) &&
+                if (enye(s1.value) != enye(s2.value) &&
                     GetCharAttr(s1.value).nPrimary == GetCharAttr(s2.value).nPrimary)
                     return enye(s1.value) ? COMPARE_GREATER : COMPARE_LESS;
             }
@@ -325,6 +332,9 @@ TEST_F(IntnCollTest, WalkAgreesWithTheStepByStepCollation) {
             StringCompare eExpected = ReferenceCollate(a, b, nFlags, m.nHook, m.bFrench);
             ASSERT_EQ(aIntn.Compare(a.c_str(), b.c_str(), nFlags, kLatin1), eExpected)
                 << Hex(a) << " / " << Hex(b) << " flags " << nFlags << " in " << m.eLanguage;
+            // Swapping the texts swaps the result, also where a Spanish rule decides.
+            ASSERT_EQ(aIntn.Compare(b.c_str(), a.c_str(), nFlags, kLatin1), Mirror(eExpected))
+                << Hex(b) << " / " << Hex(a) << " flags " << nFlags << " in " << m.eLanguage;
         }
     }
 }
