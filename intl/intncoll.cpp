@@ -226,15 +226,32 @@ StringCompare Collate(const String& rStr1, const String& rStr2, USHORT nFlags,
                 s2.p = q2;
                 if (!s1.HasMore() || !s2.HasMore()) break;
             }
-            // The common case: two characters of different sort classes, neither skipped
-            // nor a ligature, decide at once (without a hook that could decide first).
-            if (!pHook && q1 < s1.pEnd && q2 < s2.pEnd) {
-                const CollationChar& x1 = pBytes[*q1];
-                const CollationChar& x2 = pBytes[*q2];
-                if (x1.nPrimary != x2.nPrimary && x1.nKind == BYTE_COMPARED &&
-                    x2.nKind == BYTE_COMPARED && x1.nSecondary != CHARACCENT_LIGATURE &&
-                    x2.nSecondary != CHARACCENT_LIGATURE)
-                    return x1.nPrimary < x2.nPrimary ? COMPARE_LESS : COMPARE_GREATER;
+            // The common case: two characters that are neither skipped nor ligatures (and no
+            // hook that could decide first) make a pass of their own.
+            if (!pHook && s1.p < s1.pEnd && s2.p < s2.pEnd) {
+                const CollationChar& x1 = pBytes[*s1.p];
+                const CollationChar& x2 = pBytes[*s2.p];
+                if (x1.nKind == BYTE_COMPARED && x2.nKind == BYTE_COMPARED &&
+                    x1.nSecondary != CHARACCENT_LIGATURE && x2.nSecondary != CHARACCENT_LIGATURE) {
+                    if (x1.nPrimary != x2.nPrimary)
+                        return x1.nPrimary < x2.nPrimary ? COMPARE_LESS : COMPARE_GREATER;
+                    if (x1.nCode != x2.nCode) {
+                        if (x1.nPrimary < CHARPRIMARY_FIRSTLETTER)
+                            return x1.nCode < x2.nCode ? COMPARE_LESS : COMPARE_GREATER;
+                        if (x1.nSecondary != x2.nSecondary &&
+                            (bFrenchAccents || eAccent == COMPARE_EQUAL))
+                            eAccent =
+                                x1.nSecondary < x2.nSecondary ? COMPARE_LESS : COMPARE_GREATER;
+                        if (eCase == COMPARE_EQUAL && x1.nFlags != x2.nFlags)
+                            eCase = (x1.nFlags & CHARTYPE_LOWER) ? COMPARE_LESS : COMPARE_GREATER;
+                    }
+                    s1.nPrev = x1.nValue;
+                    s2.nPrev = x2.nValue;
+                    ++s1.p;
+                    ++s2.p;
+                    if (!s1.HasMore() || !s2.HasMore()) break;
+                    continue;
+                }
             }
         }
         USHORT nIgnorable1 = 0, nIgnorable2 = 0, nControl1 = 0, nControl2 = 0;
