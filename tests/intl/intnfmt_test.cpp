@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "intl/countryrows.hpp"
+
 namespace {
+
+using quarn_test::FormatRow;
+using quarn_test::kFormatRows;
 
 // UTF-8 to ISO 8859-1 by iconv; fails the test on a character outside ISO 8859-1.
 std::string Latin1(const std::string& aUtf8) {
@@ -130,69 +135,9 @@ TEST_F(IntnFormatTest, FormattingLeavesTheSharedRecordsAlone) {
 
 // ---- Every built-in country row, rendered --------------------------------------------------
 
-struct CountryRow {
-    LanguageId eLanguage;
-    const char* pDate;      // GetDate of 2024-03-05
-    const char* pLongDate;  // GetLongDate of 2024-03-05
-    const char* pTime;      // GetTime of 13:05:09.07 and 08:30:00.00, seconds and hundredths
-    const char* pNumbers;   // GetNum of 123456 and 50 with 2 decimals
-    const char* pExample;   // GetCurr of -123456 with 2 decimals
-};
-
-// clang-format off
-const CountryRow kCountryRows[] = {
-    {1078, "{YY}/{MM}/{DD}", "{DD} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh} 12-hour \"\" \"nm\"", "1,234.56 / 0.50", "R-1,234.56"},
-    {11274, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh}", "1,234.56 / 0.50", "($1,234.56)"},
-    {3081, "{D}/{MM}/{YY}", "{dddd}, {D} {MMMM} {YYYY}", "{H}:{mm}:{ss}.{hh}", "1,234.56 / .50", "-$1,234.56"},
-    {3079, "{DD}.{MM}.{YYYY}", "{dddd}, {DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-S 1.234,56"},
-    {2067, "{D}/{MM}/{YY}", "{dddd} {D} {MMMM} {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-1.234,56 BF"},
-    {2060, "{D}/{MM}/{YY}", "{dddd} {D} {MMMM} {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-1.234,56 FB"},
-    {1046, "{DD}/{MM}/{YY}", "{dddd}, {D} de {MMMM} de {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-R$ 1.234,56"},
-    {4105, "{DD}/{MM}/{YY}", "{MMMM} {D}, {YYYY}", "{HH}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "-$1,234.56"},
-    {3084, "{YY}-{MM}-{DD}", "{D} {MMMM}, {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1 234,56 / 0,50", "-1 234,56 $"},
-    {1027, "{DD}/{MM}/{YY}", "{dddd},{D} / {MMMM} / {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-1.234,56 PTA"},
-    {13322, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "Ch$ -1,234.56"},
-    {9226, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "(C$1,234.56)"},
-    {12298, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "S/-1,234.56"},
-    {1030, "{DD}-{MM}-{YY}", "{D}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "kr -1.234,56"},
-    {1043, "{D}-{MM}-{YY}", "{dddd} {D} {MMMM} {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "F 1.234,56-"},
-    {6153, "{DD}/{MM}/{YY}", "{DD} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1,234.56 / 0.50", "-£1,234.56"},
-    {1035, "{D}.{M}.{YYYY}", "{D}. {MMMM}ta {YYYY}", "{H}:{mm}:{ss}.{hh}", "1 234,56 / 0,50", "-1 234,56 mk"},
-    {1036, "{DD}/{MM}/{YYYY}", "{dddd} {D} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1 234,56 / 0,50", "-1 234,56 F"},
-    {1031, "{DD}.{MM}.{YY}", "{dddd}, {D}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-1.234,56 DM"},
-    {1032, "{D}/{M}/{YYYY}", "{dddd},{D} {MMMM} {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / ,50", "-1.234,56 Drs"},
-    {4106, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "(Q1,234.56)"},
-    {1039, "{D}.{MM}.{YYYY}", "{D}. {MMMM}, {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / ,50", "-1.234,56 kr"},
-    {1057, "{DD}/{MM}/{YY}", "{DD} {MMMM} {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "(Rp1.234,56)"},
-    {1040, "{DD}/{MM}/{YY}", "{dddd} {DD} {MMMM} {YYYY}", "{H}.{mm}.{ss}:{hh}", "1.234,56 / 0,50", "-L. 1.234,56"},
-    {5132, "{DD}/{MM}/{YY}", "{dddd} {D} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1 234,56 / 0,50", "-1 234,56 F"},
-    {4103, "{DD}.{MM}.{YY}", "{dddd},{D}.{MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1 234,56 / 0,50", "-1 234,56 F"},
-    {5127, "{DD}.{MM}.{YY}", "{dddd},{D}.{MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1234.56 / 0.50", "CHF-1234.56"},
-    {1038, "{YYYY}.{MM}.{DD}", "{YYYY}.{MMMM} {D}.", "{H}:{mm}:{ss}.{hh}", "1 234,56 / 0,50", "-1 234,56 FT"},
-    {8201, "{DD}/{MM}/{YYYY}", "{dddd},{MMMM} {DD},{YYYY}", "{HH}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "-J$1,234.56"},
-    {1041, "{YY}-{MM}-{DD}", "{YYYY} {MMMM} {D}", "{H}:{mm}:{ss}.{hh}", "1,234.56 / 0.50", "-¥1,234.56"},
-    {2058, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "(N$1,234.56)"},
-    {20, "{DD}.{MM}.{YY}", "{DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "kr1.234,56-"},
-    {1044, "{DD}.{MM}.{YY}", "{DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "kr1.234,56-"},
-    {2068, "{DD}.{MM}.{YY}", "{DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "kr1.234,56-"},
-    {5129, "{D}/{MM}/{YY}", "{dddd}, {D} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1,234.56 / 0.50", "-$1,234.56"},
-    {6154, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "(B1,234.56)"},
-    {15370, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "(G1,234.56)"},
-    {10250, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "S/-1,234.56"},
-    {2070, "{DD}-{MM}-{YYYY}", "{dddd}, {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-1.234,56 Esc."},
-    {1034, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / ,50", "-Pts 1.234,56"},
-    {3082, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / ,50", "-Pts 1.234,56"},
-    {1053, "{YYYY}-{MM}-{DD}", "{D} {MMMM} {YYYY}", "{HH}.{mm}.{ss}:{hh}", "1 234,56 / 0,50", "-1 234,56 kr"},
-    {4108, "{D}.{MM}.{YY}", "{dddd}, {DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1'234.56 / 0.50", "Fr. -1'234.56"},
-    {2055, "{D}.{MM}.{YY}", "{dddd}, {DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1'234.56 / 0.50", "Fr. -1'234.56"},
-    {2064, "{D}.{MM}.{YY}", "{dddd}, {DD}. {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1'234.56 / 0.50", "Fr. -1'234.56"},
-    {1055, "{DD}/{MM}/{YY}", "{DD}.{MM}.{YY}", "{H}:{mm}:{ss}.{hh}", "1.234,56 / 0,50", "-TL1.234,56"},
-    {2057, "{DD}/{MM}/{YY}", "{DD} {MMMM} {YYYY}", "{HH}:{mm}:{ss}.{hh}", "1,234.56 / 0.50", "-£1,234.56"},
-    {1033, "{M}/{D}/{YY}", "{dddd}, {MMMM} {DD}, {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / .50", "-$1,234.56"},
-    {14346, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "(NU$1,234.56)"},
-    {8202, "{D}/{MM}/{YY}", "{dddd} {D} de {MMMM} de {YYYY}", "{H}:{mm}:{ss}.{hh} 12-hour \" AM\" \" PM\"", "1,234.56 / 0.50", "Bs -1,234.56"},
-};
-// clang-format on
+// The rows of the published country table (tests/intl/countryrows.hpp): each gives, in the
+// notation below, GetDate and GetLongDate of 2024-03-05, GetTime of 13:05:09.07 and 08:30:00.00,
+// GetNum of 123456 and 50 with 2 decimals, and GetCurr of -123456 with 2 decimals.
 
 // The notation with its fields filled in.  {D} {DD} {M} {MM} {YY} {YYYY} are the fields of
 // 2024-03-05; {ddd} {dddd} {MMM} {MMMM} the handle's names for it; {H} {HH} {mm} {ss} {hh}
@@ -245,7 +190,7 @@ std::string ExpandNotation(const std::string& aNotation, const International& rI
 }
 
 TEST_F(IntnFormatTest, EveryCountryRowRendersItsOwnTexts) {
-    for (const CountryRow& row : kCountryRows) {
+    for (const FormatRow& row : kFormatRows) {
         SCOPED_TRACE(row.eLanguage);
         const International aIntn(row.eLanguage, row.eLanguage);
         EXPECT_EQ(Text(aIntn.GetCurr(-123456, 2)), Latin1(row.pExample));
