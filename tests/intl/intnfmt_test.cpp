@@ -679,6 +679,38 @@ TEST_F(IntnFormatTest, LongDate) {
     EXPECT_EQ(Text(aIntn.GetLongDate(kMarch5)), Latin1("5. März 2024"));
 }
 
+// A format value outside the named ones (a resource file may supply any number) is a value
+// of the enum all the same and takes the formatters' fall-back branch: a date order other than
+// MDY and DMY is year-month-day, an unknown day-of-week form shows no day, an unknown month form
+// writes the month's name, an unknown clock is the 24-hour clock.
+TEST_F(IntnFormatTest, UnnamedFormatValuesTakeTheFallBack) {
+    for (USHORT nValue : {USHORT(4), USHORT(7), USHORT(0x100), USHORT(0xFFFF)}) {
+        International aIntn(1031, 1031);
+        aIntn.SetDateFormat(DateFormat(nValue));
+        aIntn.SetDateSep('-');
+        aIntn.SetDateCentury(1);
+        EXPECT_EQ(Text(aIntn.GetDate(kMarch5)), "2024-03-05") << nValue;
+
+        aIntn.SetLongDateFormat(DateFormat(nValue));
+        aIntn.SetLongDateDayOfWeekFormat(DayOfWeekFormat(nValue));
+        aIntn.SetLongDateMonthFormat(MonthFormat(nValue));
+        aIntn.SetLongDateDayOfWeekSep(", ");
+        aIntn.SetLongDateDaySep("|");
+        aIntn.SetLongDateMonthSep("|");
+        aIntn.SetLongDateYearSep("|");
+        aIntn.SetLongDateCentury(1);
+        EXPECT_EQ(Text(aIntn.GetLongDate(kMarch5)), Latin1("2024|März|5|")) << nValue;
+
+        aIntn.SetTimeFormat(TimeFormat(nValue));
+        aIntn.SetTimeLeadingZero(1);
+        aIntn.SetTimeAM(" am");
+        aIntn.SetTimePM(" pm");
+        aIntn.SetTimeStr(" h");
+        EXPECT_EQ(Text(aIntn.GetTime(Time(13, 5), 0, 0)), "13:05 h") << nValue;
+        EXPECT_EQ(aIntn.GetTimeFormat(), TimeFormat(nValue));
+    }
+}
+
 // Every language's names, as the long date writes them, are ISO 8859-1 text: one byte per
 // character, printable, and no UTF-8 sequence left in them.
 TEST_F(IntnFormatTest, EveryLanguageWritesItsNamesInIso88591) {

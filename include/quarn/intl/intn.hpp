@@ -29,10 +29,12 @@
 // A quotation character as a Unicode code point.
 typedef ULONG QuotationMark;
 
-enum DateFormat { MDY = 0, DMY = 1, YMD = 2 };
-enum TimeFormat { HOUR_12 = 0, HOUR_24 = 1 };
-enum DayOfWeekFormat { DAYOFWEEK_NONE = 0, DAYOFWEEK_SHORT = 1, DAYOFWEEK_LONG = 2 };
-enum MonthFormat { MONTH_NORMAL = 0, MONTH_ZERO = 1, MONTH_SHORT = 2, MONTH_LONG = 3 };
+// The format enums have a fixed underlying type so that any number a record or a resource
+// supplies is a value of the enum; the formatters treat the unnamed ones as the fall-back form.
+enum DateFormat : USHORT { MDY = 0, DMY = 1, YMD = 2 };
+enum TimeFormat : USHORT { HOUR_12 = 0, HOUR_24 = 1 };
+enum DayOfWeekFormat : USHORT { DAYOFWEEK_NONE = 0, DAYOFWEEK_SHORT = 1, DAYOFWEEK_LONG = 2 };
+enum MonthFormat : USHORT { MONTH_NORMAL = 0, MONTH_ZERO = 1, MONTH_SHORT = 2, MONTH_LONG = 3 };
 
 // Per-language overrides of the character services; each also gets the record's language.
 typedef BYTE (*IntnCharTypeFunc)(char c, USHORT nEncoding, LanguageId eLanguage);
