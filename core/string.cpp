@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/string_impl.hpp"
 
 using namespace stringimpl;
@@ -18,12 +22,46 @@ StringData String::maEmptyData = {0, 0, {0}};
 
 namespace stringimpl {
 
-StringData* AllocData(USHORT nLen) {
-    auto* p = static_cast<StringData*>(kvt_allocateMemory(HEADER_SIZE + nLen + 1));
-    p->mnRefCount = 1;
-    p->mnLen = nLen;
-    p->maStr[nLen] = 0;
-    return p;
+thread_local SmallBlockCache tCache;
+
+namespace {
+
+struct SmallBlockCloser {
+    bool mbUsed = false;
+    ~SmallBlockCloser() {
+        SmallBlockCache& c = tCache;
+        while (c.mnCount) kvt_freeMemory(c.maBlocks[--c.mnCount]);
+        c.mbClosed = true;
+    }
+};
+thread_local SmallBlockCloser tCloser;
+
+// Gives a block's memory back: a short text's block to this thread's cache while it has room,
+// any other to the allocator.
+inline void FreeBlock(StringData* p) {
+    SmallBlockCache& c = tCache;
+    if (HEADER_SIZE + p->mnLen + 1 <= SMALL_BLOCK_SIZE && c.mnCount < CACHE_SLOTS &&
+        !c.mbClosed) {
+        if (__builtin_expect(!c.mbArmed, 0)) {
+            tCloser.mbUsed = true;  // constructs the closer, which runs at thread end
+            c.mbArmed = true;
+        }
+        c.maBlocks[c.mnCount++] = p;
+        return;
+    }
+    kvt_freeMemory(p);
+}
+
+}  // namespace
+
+StringData* AllocBlockSlow(std::size_t nSize) {
+    return static_cast<StringData*>(
+        kvt_allocateMemory(nSize < SMALL_BLOCK_SIZE ? SMALL_BLOCK_SIZE : nSize));
+}
+
+StringData* ReallocBlock(StringData* p, std::size_t nSize) {
+    return static_cast<StringData*>(
+        kvt_reallocateMemory(p, nSize < SMALL_BLOCK_SIZE ? SMALL_BLOCK_SIZE : nSize));
 }
 
 StringData* NewData(const char* pStr, USHORT nLen) {
@@ -36,7 +74,7 @@ void ReleaseData(StringData* p) {
     LONG nCount = RefCount(p);
     if (nCount == 0) return;  // the static empty block
     if (nCount == 1 || (pdm_decrementInterlockedCount(&p->mnRefCount) & REF_COUNTMASK) == 0)
-        kvt_freeMemory(p);
+        FreeBlock(p);
 }
 
 StringData* ShareData(StringData* p) {
@@ -81,17 +119,104 @@ inline int LowerSigned(char c) {
     return static_cast<signed char>(aLowerTable.maMap[static_cast<unsigned char>(c)]);
 }
 
-int StrNICmp(const char* p1, const char* p2, USHORT nLen) {
-    for (; nLen; --nLen, ++p1, ++p2) {
-        int n1 = LowerSigned(*p1), n2 = LowerSigned(*p2);
+inline const char* NotNull(const char* p) {
+    return p ? p : "";
+}
+
+// The length of the leading part of two texts (both readable for n bytes) that is passed over
+// in whole blocks because the blocks are equal when lower-cased and hold no zero byte in the
+// first text.  The block that holds a difference or the end is left to the byte loop.
+#if defined(__x86_64__) && defined(__GNUC__)
+// 'A'-'Z' become 'a'-'z': adding 0x3F moves 'A'-'Z' to the 26 lowest signed byte values.
+#define QUARN_LOWER_BYTES(type, v, add, cmpgt, and_, set1)                                    \
+    add(v, and_(cmpgt(set1(char(-128 + 26)), add(v, set1(0x3F))), set1(0x20)))
+
+// Lanes of all ones where the bytes of a and b are equal when lower-cased: equal bytes, or
+// bytes that differ in bit 0x20 alone where that bit makes a letter.
+__attribute__((target("avx2"))) inline __m256i SameAvx2(__m256i a, __m256i b) {
+    const __m256i bit = _mm256_set1_epi8(0x20);
+    __m256i lower = _mm256_or_si256(a, bit);
+    __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(-128 + 26)),
+                                       _mm256_add_epi8(lower, _mm256_set1_epi8(0x1F)));
+    __m256i caseOnly = _mm256_cmpeq_epi8(_mm256_xor_si256(a, b), bit);
+    return _mm256_or_si256(_mm256_cmpeq_epi8(a, b), _mm256_and_si256(caseOnly, letter));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline unsigned BadBytesAvx2(const char* p1, const char* p2) {
+    __m256i a = Load32(p1);
+    __m256i good = _mm256_andnot_si256(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()),
+                                       SameAvx2(a, Load32(p2)));
+    return ~unsigned(_mm256_movemask_epi8(good));
+}
+
+__attribute__((target("avx2"))) size_t EqualBlocksAvx2(const char* p1, const char* p2,
+                                                        size_t n) {
+    size_t i = 0;
+    // 128 bytes a round: one zero test over the bytewise minimum and one mask for all four.
+    for (; n - i >= 128; i += 128) {
+        __m256i a0 = Load32(p1 + i), a1 = Load32(p1 + i + 32);
+        __m256i a2 = Load32(p1 + i + 64), a3 = Load32(p1 + i + 96);
+        __m256i good = _mm256_and_si256(
+            _mm256_and_si256(SameAvx2(a0, Load32(p2 + i)), SameAvx2(a1, Load32(p2 + i + 32))),
+            _mm256_and_si256(SameAvx2(a2, Load32(p2 + i + 64)),
+                             SameAvx2(a3, Load32(p2 + i + 96))));
+        __m256i least = _mm256_min_epu8(_mm256_min_epu8(a0, a1), _mm256_min_epu8(a2, a3));
+        good = _mm256_andnot_si256(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()), good);
+        if (_mm256_movemask_epi8(good) != -1) break;
+    }
+    for (; n - i >= 32; i += 32) {
+        if (unsigned nBad = BadBytesAvx2(p1 + i, p2 + i)) return i + __builtin_ctz(nBad);
+    }
+    return i;
+}
+
+size_t EqualBlocksSse2(const char* p1, const char* p2, size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; n - i >= 16; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + i));
+        __m128i la = QUARN_LOWER_BYTES(__m128i, a, _mm_add_epi8, _mm_cmpgt_epi8, _mm_and_si128,
+                                       _mm_set1_epi8);
+        __m128i lb = QUARN_LOWER_BYTES(__m128i, b, _mm_add_epi8, _mm_cmpgt_epi8, _mm_and_si128,
+                                       _mm_set1_epi8);
+        __m128i good = _mm_andnot_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(la, lb));
+        if (unsigned nBad = ~unsigned(_mm_movemask_epi8(good)) & 0xFFFF)
+            return i + __builtin_ctz(nBad);
+    }
+    return i;
+}
+#undef QUARN_LOWER_BYTES
+
+// Chosen when the library is loaded; the processor must be asked before its flags are read,
+// since this may run before the runtime's own initialisation has.
+size_t (*const pEqualBlocks)(const char*, const char*, size_t) = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? EqualBlocksAvx2 : EqualBlocksSse2;
+}();
+
+inline size_t EqualBlocks(const char* p1, const char* p2, size_t n) {
+    return n >= 16 ? pEqualBlocks(p1, p2, n) : 0;
+}
+#else
+inline size_t EqualBlocks(const char*, const char*, size_t) {
+    return 0;
+}
+#endif
+
+// Case-blind comparison of two texts that are both readable for n bytes, stopping at the first
+// zero byte: the C library's strncasecmp for ASCII, with bytes taken as signed.
+int CaseBlindCompare(const char* p1, const char* p2, size_t n) {
+    for (size_t i = EqualBlocks(p1, p2, n); i < n; ++i) {
+        int n1 = LowerSigned(p1[i]), n2 = LowerSigned(p2[i]);
         if (n1 != n2) return n1 - n2;
         if (!n1) break;
     }
     return 0;
-}
-
-inline const char* NotNull(const char* p) {
-    return p ? p : "";
 }
 
 }  // namespace
@@ -108,7 +233,7 @@ void String::ImplAppend(const char* pStr, USHORT nLen) {
     USHORT nOld = mpData->mnLen;
     USHORT nNew = static_cast<USHORT>(nOld + nLen);
     if (RefCount(mpData) == 1 && !PointsInto(mpData, pStr)) {
-        mpData = static_cast<StringData*>(kvt_reallocateMemory(mpData, HEADER_SIZE + nNew + 1));
+        mpData = ReallocBlock(mpData, HEADER_SIZE + nNew + 1);
         mpData->mnRefCount = 1;  // exact again, whatever room it had
     } else {
         StringData* pNew = AllocData(nNew);
@@ -136,7 +261,7 @@ void String::ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIn
     }
     if (RefCount(mpData) == 1 && !(nIns && PointsInto(mpData, pIns))) {
         if (nNew > nOld) {
-            mpData = static_cast<StringData*>(kvt_reallocateMemory(mpData, HEADER_SIZE + nNew + 1));
+            mpData = ReallocBlock(mpData, HEADER_SIZE + nNew + 1);
             mpData->mnRefCount = 1;
         }
         char* s = mpData->maStr;
@@ -237,10 +362,10 @@ String& String::operator+=(char c) {
     StringData* pNew;
     if (nLen <= 0xFFE6) {
         USHORT nRoom = static_cast<USHORT>((nLen & 0xFFF0) + 17);
-        pNew = static_cast<StringData*>(kvt_allocateMemory(HEADER_SIZE + nRoom + 1));
+        pNew = AllocBlock(HEADER_SIZE + nRoom + 1);
         pNew->mnRefCount = REF_GROWN | 1;
     } else {
-        pNew = static_cast<StringData*>(kvt_allocateMemory(HEADER_SIZE + nLen + 2));
+        pNew = AllocBlock(HEADER_SIZE + nLen + 2);
         pNew->mnRefCount = 1;
     }
     std::memcpy(pNew->maStr, mpData->maStr, nLen);
@@ -537,21 +662,39 @@ StringCompare String::Compare(const String& rStr, USHORT nLen) const {
 
 StringCompare String::ICompare(const char* pCharStr, USHORT nLen) const {
     pCharStr = NotNull(pCharStr);
-    return ToCompare(nLen == STRING_LEN ? rkstricmp(mpData->maStr, pCharStr)
-                                        : StrNICmp(mpData->maStr, pCharStr, nLen));
+    // The comparison ends at this text's terminator at the latest; the other text is readable
+    // up to its own terminator, which strnlen finds within that bound.
+    size_t n = mpData->mnLen + size_t(1);
+    if (nLen != STRING_LEN) n = std::min<size_t>(n, nLen);
+    size_t nOther = strnlen(pCharStr, n);
+    if (nOther < n) n = nOther + 1;
+    return ToCompare(CaseBlindCompare(mpData->maStr, pCharStr, n));
 }
 
 StringCompare String::ICompare(const String& rStr, USHORT nLen) const {
-    return ICompare(rStr.mpData->maStr, nLen);
+    // Both blocks end in a zero byte, so the comparison ends at the shorter one's terminator
+    // at the latest, and both are readable up to it.
+    size_t n = std::min(mpData->mnLen, rStr.mpData->mnLen) + size_t(1);
+    if (nLen != STRING_LEN) n = std::min<size_t>(n, nLen);
+    return ToCompare(CaseBlindCompare(mpData->maStr, rStr.mpData->maStr, n));
 }
 
 int rkstricmp(const char* pStr1, const char* pStr2) {
     pStr1 = NotNull(pStr1);
     pStr2 = NotNull(pStr2);
-    for (;; ++pStr1, ++pStr2) {
-        int n1 = LowerSigned(*pStr1), n2 = LowerSigned(*pStr2);
-        if (n1 != n2) return n1 - n2;
-        if (!n1) return 0;
+    // Window by window, each twice the last (up to 4 KB): strnlen finds how far both texts
+    // are readable, so the block comparison never reads past a terminator, and texts that
+    // differ early cost little.
+    for (size_t nWindow = 64;; nWindow = std::min<size_t>(nWindow * 2, 4096)) {
+        size_t n = std::min(strnlen(pStr1, nWindow), strnlen(pStr2, nWindow));
+        if (n < nWindow) return CaseBlindCompare(pStr1, pStr2, n + 1);
+        // No zero byte within the window in either text.
+        for (size_t i = EqualBlocks(pStr1, pStr2, n); i < n; ++i) {
+            int n1 = LowerSigned(pStr1[i]), n2 = LowerSigned(pStr2[i]);
+            if (n1 != n2) return n1 - n2;
+        }
+        pStr1 += n;
+        pStr2 += n;
     }
 }
 

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
-namespace stringimpl {
+// Internal to the library: hidden, so that calls between its sources go straight to the code.
+namespace [[gnu::visibility("hidden")]] stringimpl {
 
 constexpr LONG REF_GROWN = 0x8000;  // block made with spare room by operator+=(char)
 constexpr LONG REF_COUNTMASK = 0x7FFF;
@@ -24,8 +25,45 @@ inline LONG RefCount(const StringData* p) {
     return RefWord(p) & REF_COUNTMASK;
 }
 
+// Every block has room for at least SMALL_BLOCK_SIZE bytes, header included (the C library's
+// least block holds no fewer), so that the freed block of any short text can serve any other.
+// Each thread keeps a few such blocks for reuse: short texts come and go far more often than
+// the allocator needs to hear of it.
+constexpr std::size_t SMALL_BLOCK_SIZE = 24;
+
+// The blocks of short texts that this thread has freed, for its next short texts.  Plain data
+// in the static thread-local area, so that reaching it costs neither a call nor an
+// initialisation check; a closer empties it when the thread ends (see FreeBlock).
+constexpr unsigned CACHE_SLOTS = 16;
+struct SmallBlockCache {
+    void* maBlocks[CACHE_SLOTS];
+    unsigned mnCount;
+    bool mbArmed;   // the closer has been set up
+    bool mbClosed;  // the thread is ending: nothing more is cached
+};
+extern thread_local SmallBlockCache tCache __attribute__((tls_model("initial-exec")));
+
+// Memory for a new block from the allocator, at least SMALL_BLOCK_SIZE bytes.
+StringData* AllocBlockSlow(std::size_t nSize);
+
+// Memory for a block of nSize bytes (header included), at least SMALL_BLOCK_SIZE.
+inline StringData* AllocBlock(std::size_t nSize) {
+    SmallBlockCache& c = tCache;
+    if (nSize <= SMALL_BLOCK_SIZE && c.mnCount)
+        return static_cast<StringData*>(c.maBlocks[--c.mnCount]);
+    return AllocBlockSlow(nSize);
+}
+
 // A new exact block of nLen characters, count 1, with the zero byte stored behind them.
-StringData* AllocData(USHORT nLen);
+inline StringData* AllocData(USHORT nLen) {
+    StringData* p = AllocBlock(offsetof(StringData, maStr) + nLen + 1);
+    p->mnRefCount = 1;
+    p->mnLen = nLen;
+    p->maStr[nLen] = 0;
+    return p;
+}
+// Resizes a block that no other handle shares to nSize bytes (header included).
+StringData* ReallocBlock(StringData* p, std::size_t nSize);
 // A new exact block holding a copy of the nLen bytes at pStr.
 StringData* NewData(const char* pStr, USHORT nLen);
 // Drops one handle's reference; frees the block when it was the last.

@@ -32,16 +32,26 @@ LONG DaysBeforeMonth(LONG year, LONG month) {
     return kDaysBefore[month] + (month > 2 && IsLeap(year));
 }
 
+// Both directions count days from 1 March of the year -400 (day number 1 - kDayShift), so
+// that every intermediate value of the years -399 to 65535 is non-negative and the leap day
+// ends a year.  The divisions by constants are the Euclidean affine forms of Neri and
+// Schneider's calendar algorithms, which need no table and no leap-year test.
+namespace {
+constexpr ULONG kYearShift = 400;
+constexpr ULONG kDayShift = 305 + 146097;  // 0000-03-01 is day number -305
+}  // namespace
+
 LONG DayNumber(LONG year, LONG month, LONG day) {
     if (month >= 1 && month <= 12) {
-        // Years counted from 1 March, so that the leap day ends a year: the days before the
-        // month follow from one multiplication, with no table and no leap-year test.
-        const LONG y = year - (month <= 2);
-        const LONG era = (y >= 0 ? y : y - 399) / 400;
-        const ULONG yoe = ULONG(y - era * 400);                                  // 0 .. 399
-        const ULONG mp = ULONG(month > 2 ? month - 3 : month + 9);               // 0 = March
-        const ULONG doe = yoe * 365 + yoe / 4 - yoe / 100 + (153 * mp + 2) / 5;  // to day 1
-        return era * 146097 + LONG(doe) - 306 + day;
+        // Years counted from 1 March: January and February belong to the year before.
+        const ULONG jan = month <= 2;
+        const ULONG y = ULONG(year) + kYearShift - jan;
+        const ULONG m = ULONG(month) + 12 * jan;  // 3 .. 14
+        const ULONG century = y / 100;
+        const ULONG yearDays = 1461 * y / 4 - century + century / 4;
+        const ULONG monthDays = (979 * m - 2919) / 32;
+        // Unsigned arithmetic wraps, so a day of 0 or beyond the month's end counts on as is.
+        return LONG(yearDays + monthDays + ULONG(day) - 1 - kDayShift);
     }
     // Months that do not exist: the whole months before them (none, or a whole year) and the
     // day as it stands.  Floored division keeps year 0 on the same calendar as the rest.
@@ -51,17 +61,19 @@ LONG DayNumber(LONG year, LONG month, LONG day) {
 }
 
 void CivilFromDayNumber(LONG dayNumber, LONG& year, LONG& month, LONG& day) {
-    // Count in 400-year eras from 0000-03-01 (day -305), so that the leap day ends a year and
-    // the year, month and day follow from divisions alone.
-    const LONG z = dayNumber + 305;
-    const LONG era = z >= 0 ? LONG(ULONG(z) / 146097) : FloorDiv(z, 146097);
-    const ULONG doe = ULONG(z - era * 146097);                                // 0 .. 146096
-    const ULONG yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 .. 399
-    const ULONG doy = doe - (365 * yoe + yoe / 4 - yoe / 100);  // 0 .. 365, from 1 March
-    const ULONG mp = (5 * doy + 2) / 153;                       // 0 = March
-    day = LONG(doy - (153 * mp + 2) / 5 + 1);
-    month = LONG(mp < 10 ? mp + 3 : mp - 9);
-    year = LONG(yoe) + era * 400 + (month <= 2);
+    // Valid for the day numbers of the years -399 to 65535 (see PackedFromDayNumber).
+    const ULONG n = ULONG(dayNumber) + kDayShift;
+    const ULONG n1 = 4 * n + 3;
+    const ULONG century = n1 / 146097;
+    const ULONG n2 = (n1 % 146097) | 3;                 // 4 * day of the century + 3
+    const UINT64 p2 = UINT64(2939745) * n2;
+    const ULONG yearOfCentury = ULONG(p2 >> 32);
+    const ULONG dayOfYear = ULONG(p2) / 2939745 / 4;    // 0 = 1 March
+    const ULONG n3 = 2141 * dayOfYear + 197913;
+    const ULONG jan = dayOfYear >= 306;                 // January or February
+    year = LONG(100 * century + yearOfCentury - kYearShift + jan);
+    month = LONG((n3 >> 16) - 12 * jan);
+    day = LONG((n3 & 0xFFFF) / 2141 + 1);
 }
 
 ULONG PackedFromDayNumber(LONG dayNumber) {

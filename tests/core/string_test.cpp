@@ -33,9 +33,12 @@ size_t Room(const String& s) {
     return malloc_usable_size(const_cast<StringData*>(s.GetData())) - offsetof(StringData, maStr) -
            1;
 }
+// No block is asked for with fewer than 24 bytes, header included, so that the freed block of
+// one short text can serve any other; above that, blocks are asked for at their exact size.
+constexpr size_t MIN_ROOM = 24 - offsetof(StringData, maStr) - 1;
 void ExpectRoom(size_t nRoom, size_t nWant) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    EXPECT_EQ(nRoom, nWant);
+    EXPECT_EQ(nRoom, nWant > MIN_ROOM ? nWant : MIN_ROOM);
 #else
     EXPECT_GE(nRoom, nWant);
 #endif
@@ -639,6 +642,62 @@ TEST(StringCompare, RkstricmpAgainstCLibrary) {
         }
 }
 
+// Long texts are compared in blocks: a difference (or a pair that only looks like a case
+// difference) at any place around the block edges, in texts of many lengths, must give what
+// the byte-by-byte rule gives.
+TEST(StringCompare, CaseBlindOverLongTexts) {
+    auto Want = [](const std::string& x, const std::string& y, size_t nMax) {
+        for (size_t i = 0; i < nMax; ++i) {
+            int a = static_cast<signed char>(i < x.size() ? x[i] : 0);
+            int b = static_cast<signed char>(i < y.size() ? y[i] : 0);
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+            if (a != b) return a - b;
+            if (!a) break;
+        }
+        return 0;
+    };
+    auto Sign = [](int n) { return n < 0 ? COMPARE_GREATER : (n > 0 ? COMPARE_LESS : COMPARE_EQUAL); };
+    // Pairs at the differing place: real differences, case twins, and pairs that differ in
+    // the case bit but are no letters.
+    const char aPairs[][2] = {{'a', 'b'}, {'q', 'Q'}, {'Z', 'z'}, {'@', '`'}, {'[', '{'},
+                              {'^', '~'}, {'\xC1', '\xE1'}, {'\x80', 'a'}, {'a', '\0'}};
+    const size_t aLens[] = {1, 15, 16, 17, 31, 32, 33, 63, 64, 127, 128, 129, 200, 4200};
+    for (size_t nLen : aLens) {
+        std::string x, y;
+        for (size_t i = 0; i < nLen; ++i) {
+            char c = static_cast<char>("aBcDeFgHiJkLmNoPqRsTuVwXyZ -_!"[i % 30]);
+            x += c;
+            y += static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c);
+        }
+        const size_t aPlaces[] = {0, 1, 15, 16, 31, 32, 33, 95, 127, 128, 129, 4095, 4096, nLen - 1};
+        for (size_t nAt : aPlaces) {
+            if (nAt >= nLen) continue;
+            for (const auto& pair : aPairs) {
+                std::string a = x, b = y;
+                a[nAt] = pair[0];
+                b[nAt] = pair[1];
+                if (!pair[1]) b.resize(nAt);
+                SCOPED_TRACE(testing::Message() << "length " << nLen << " at " << nAt << " pair "
+                                                << int(pair[0]) << "/" << int(pair[1]));
+                EXPECT_EQ(rkstricmp(a.c_str(), b.c_str()), Want(a, b, SIZE_MAX));
+                EXPECT_EQ(rkstricmp(b.c_str(), a.c_str()), Want(b, a, SIZE_MAX));
+                String sa(a.c_str()), sb(b.c_str());
+                EXPECT_EQ(sa.ICompare(sb), Sign(Want(a, b, SIZE_MAX)));
+                EXPECT_EQ(sb.ICompare(sa), Sign(Want(b, a, SIZE_MAX)));
+                EXPECT_EQ(sa.ICompare(b.c_str()), Sign(Want(a, b, SIZE_MAX)));
+                for (USHORT nMax : {USHORT(nAt), USHORT(nAt + 1)}) {
+                    EXPECT_EQ(sa.ICompare(sb, nMax), Sign(Want(a, b, nMax)));
+                    EXPECT_EQ(sa.ICompare(b.c_str(), nMax), Sign(Want(a, b, nMax)));
+                }
+            }
+        }
+    }
+    // A zero byte inside a counted text ends the comparison there.
+    String aZero("abc\0xyz", 7), aOther("ABC\0QRS", 7);
+    EXPECT_EQ(aZero.ICompare(aOther), COMPARE_EQUAL);
+}
+
 TEST(StringCompare, Operators) {
     String a("abc"), b("abc"), c("abd"), d(a);
     EXPECT_TRUE(a == b);
@@ -826,6 +885,10 @@ TEST(StringNumbers, TextToNumberAtTheLimits) {
         // Digit forms wrap: 10^23 - 1 modulo 2^16 and 2^32 (python3).
         {"99999999999999999999999", 2147483647, -1, 65535, 4135583743u},
         {"\t\n 42", 42, 42, 0, 0},
+        {"\v\f\r-8", -8, -8, 0, 0},
+        {"+-3", 0, 0, 0, 0},
+        {"- 3", 0, 0, 0, 0},
+        {"00000000000000000000012", 12, 12, 12, 12},
     };
     for (const Case& c : aCases) {
         String s(c.p);
