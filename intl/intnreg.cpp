@@ -198,8 +198,9 @@ void FillLanguageTable(LanguageTable& rTable, LanguageId eLanguage) {
     }
     for (int i = 0; i < 2; ++i) rTable.aFollowingPageText[i] = pData->aFollowingPageText[i];
     for (int i = 0; i < 8; ++i) rTable.aQuotationMark[i] = pData->aQuotationMark[i];
-    if (pData->eCompare != BUILTIN_COMPARE_NONE)
-        rTable.pCompareFunc = BuiltinCompareFunc(pData->eCompare);
+    // A set decides the comparison too: null for the sets without one, so that a system record
+    // refilled for another language does not keep the previous language's comparison.
+    rTable.pCompareFunc = BuiltinCompareFunc(pData->eCompare);
 }
 
 void FillFormatTable(FormatTable& r, LanguageId eFormatLanguage) {

@@ -395,6 +395,8 @@ TEST_F(IntnTest, UpdateRefillsTheSystemRecordsInPlace) {
     EXPECT_EQ(a.GetDateSep(), '-');
     EXPECT_EQ(a.GetLanguage(), 0);
     EXPECT_EQ(Text(aBuiltin.GetDayText(MONDAY)), "Montag");  // built-in entries stay
+    EXPECT_EQ(a.GetLanguageTable().pCompareFunc, nullptr) << "Swedish has no comparison of its own";
+    EXPECT_NE(aBuiltin.GetLanguageTable().pCompareFunc, nullptr);
 
     // A system language without data leaves the records as they are.
     setenv("LANG", "ru_RU", 1);
