@@ -204,6 +204,31 @@ TEST(WeekOfYear, KnownWeeks) {
             << c.date << " start " << c.start << " rule " << c.rule;
 }
 
+// A start day or a rule outside the named values (a record or a resource may hold any number)
+// is a value of its enum all the same: the start counts modulo 7 and any rule but 0 and 2 is
+// rule 1.
+TEST(WeekOfYear, UnnamedStartsAndRulesFollowTheNamedOnes) {
+    struct Case {
+        DayOfWeek start;  // as a record holds it
+        WeekCountStart rule;
+        DayOfWeek namedStart;
+        WeekCountStart namedRule;
+    } const cases[] = {
+        {DayOfWeek(7), WEEKCOUNT_FIRSTDAY, MONDAY, WEEKCOUNT_FIRSTDAY},
+        {DayOfWeek(13), WEEKCOUNT_FIRSTFULLWEEK, SUNDAY, WEEKCOUNT_FIRSTFULLWEEK},
+        {DayOfWeek(0xFFFF), WEEKCOUNT_FIRST4DAYWEEK, TUESDAY, WEEKCOUNT_FIRST4DAYWEEK},
+        {MONDAY, WeekCountStart(3), MONDAY, WEEKCOUNT_FIRST4DAYWEEK},
+        {SATURDAY, WeekCountStart(200), SATURDAY, WEEKCOUNT_FIRST4DAYWEEK},
+        {DayOfWeek(9), WeekCountStart(0xFFFF), WEDNESDAY, WEEKCOUNT_FIRST4DAYWEEK},
+    };
+    for (ULONG packed : {20041231u, 20050102u, 20070101u, 20080101u, 20241231u}) {
+        const Date d(packed);
+        for (const Case& c : cases)
+            EXPECT_EQ(d.GetWeekOfYear(c.start, c.rule), d.GetWeekOfYear(c.namedStart, c.namedRule))
+                << packed << " start " << int(c.start) << " rule " << int(c.rule);
+    }
+}
+
 TEST(Date, FieldsAndSetters) {
     Date d(5, 3, 2024);
     EXPECT_EQ(d.GetDate(), 20240305u);

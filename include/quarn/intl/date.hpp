@@ -19,8 +19,10 @@
 
 #include <quarn/core/types.hpp>
 
-// The day of the week, as Date::GetDayOfWeek gives it.
-enum DayOfWeek {
+// The day of the week, as Date::GetDayOfWeek gives it.  Both enums have a fixed underlying
+// type so that any number a format record or a resource holds is a value of the enum: a start
+// day counts modulo 7 and an unnamed rule is WEEKCOUNT_FIRST4DAYWEEK (Date::GetWeekOfYear).
+enum DayOfWeek : USHORT {
     MONDAY = 0,
     TUESDAY = 1,
     WEDNESDAY = 2,
@@ -31,7 +33,7 @@ enum DayOfWeek {
 };
 
 // The rule that fixes week 1 of a year (Date::GetWeekOfYear).
-enum WeekCountStart {
+enum WeekCountStart : USHORT {
     // Week 1 is the week that holds 1 January; the days of December in the week that holds the
     // next 1 January are in week 1 too.
     WEEKCOUNT_FIRSTDAY = 0,
