@@ -88,7 +88,8 @@ OCondition::TResult OCondition::wait(const TimeValue* timeout) {
     if (timeout) {
         clock_gettime(CLOCK_MONOTONIC, &until);
         INT64 ns = INT64(until.tv_nsec) + timeout->Nanosec % 1000000000u;
-        until.tv_sec += timeout->Seconds + timeout->Nanosec / 1000000000u + ns / 1000000000;
+        // In 64 bits: the 32-bit seconds plus the nanoseconds' whole seconds may not fit.
+        until.tv_sec += INT64(timeout->Seconds) + timeout->Nanosec / 1000000000u + ns / 1000000000;
         until.tv_nsec = ns % 1000000000;
     }
     pthread_mutex_lock(&m_mutex);
@@ -131,11 +132,14 @@ BOOL OThread::create() {
     if (m_created) return FALSE;
     __atomic_store_n(&m_terminate, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&m_running, 1, __ATOMIC_RELEASE);
+    // Set before the thread starts: a thread that deletes itself when it ends reads it in
+    // the destructor (to detach), and may be gone before pthread_create returns here.
+    m_created = true;
     if (pthread_create(&m_thread, nullptr, &OThread::Start, this) != 0) {
+        m_created = false;
         __atomic_store_n(&m_running, 0, __ATOMIC_RELEASE);
         return FALSE;
     }
-    m_created = true;
     return TRUE;
 }
 
@@ -208,8 +212,13 @@ public:
     void stop(OTimer* t) {
         std::unique_lock<std::mutex> g(m_lock);
         unlink(t);
-        if (std::this_thread::get_id() != m_timer_thread) {
+        if (std::this_thread::get_id() != m_timer_thread && m_current == t) {
+            // The loop cancels a restart from the running expiry before it picks the next
+            // timer; otherwise a timer that restarts itself with no delay is picked again
+            // before this thread gets the lock back, and stop() never returns.
+            m_stopping.push_back(t);
             m_done.wait(g, [&] { return m_current != t; });
+            m_stopping.erase(std::find(m_stopping.begin(), m_stopping.end(), t));
             unlink(t);  // the expiry may have started it again
         }
     }
@@ -246,6 +255,10 @@ private:
             g.unlock();
             t->expired();  // may start, stop or even delete the timer
             g.lock();
+            // A timer that a stop() waits for is still alive; any other may have been
+            // deleted by its own expiry and is not touched.
+            if (std::find(m_stopping.begin(), m_stopping.end(), t) != m_stopping.end())
+                unlink(t);
             m_current = nullptr;
             m_done.notify_all();
         }
@@ -255,6 +268,7 @@ private:
     std::condition_variable m_wake, m_done;
     std::vector<OTimer*> m_queue;
     OTimer* m_current = nullptr;
+    std::vector<OTimer*> m_stopping;  // timers whose stop() waits for their running expiry
     std::thread::id m_timer_thread;
     bool m_thread_started = false;
 };
@@ -273,6 +287,15 @@ BOOL OTimer::isTicking() const { return TimerManager_Impl::get().ticking(this); 
 namespace {
 std::mutex g_signal_lock;
 OSignalHandler* g_signal_top = nullptr;
+
+// A raise() walking the chain: the handler it asks next.  A handler removed while a raise()
+// runs moves every cursor that points at it on to its successor, so a handler may remove
+// itself or others (on any thread) during a call without the walk reaching freed memory.
+struct SignalCursor {
+    OSignalHandler* next;
+    SignalCursor* link;
+};
+SignalCursor* g_signal_cursors = nullptr;
 }  // namespace
 
 OSignalHandler::OSignalHandler() {
@@ -288,19 +311,28 @@ OSignalHandler::~OSignalHandler() {
             *p = m_next;
             break;
         }
+    for (SignalCursor* c = g_signal_cursors; c; c = c->link)
+        if (c->next == this) c->next = m_next;
 }
 
 OSignalHandler::TSignalAction OSignalHandler::raise(LONG sig, const char* message) {
     std::unique_lock<std::mutex> g(g_signal_lock);
-    OSignalHandler* h = g_signal_top;
-    if (!h) return TAction_Continue;
+    if (!g_signal_top) return TAction_Continue;
+    SignalCursor cursor{g_signal_top, g_signal_cursors};
+    g_signal_cursors = &cursor;
     TSignalAction a = TAction_CallNextHandler;
-    for (; h; h = h->m_next) {
+    while (OSignalHandler* h = cursor.next) {
+        cursor.next = h->m_next;
         g.unlock();  // a handler may install or remove handlers
         a = h->signal(sig, message);
         g.lock();
         if (a != TAction_CallNextHandler) break;
     }
+    for (SignalCursor** p = &g_signal_cursors; *p; p = &(*p)->link)
+        if (*p == &cursor) {
+            *p = cursor.link;
+            break;
+        }
     return a;
 }
 

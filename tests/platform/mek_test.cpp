@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,46 @@ TEST(OTimer, StopDuringExpiryWaitsAndLeavesItStopped) {
     EXPECT_EQ(t.ticks, seen);
 }
 
+// A timer that restarts itself with no delay is always due again when its expiry ends; stop()
+// from another thread must still get in between two expiries and return.
+class Spinner : public mek::OTimer {
+public:
+    ~Spinner() override { stop(); }
+    std::atomic<long> ticks{0};
+
+protected:
+    void expired() override {
+        ++ticks;
+        start();
+    }
+};
+
+TEST(OTimer, StopReturnsForATimerThatRestartsWithoutDelay) {
+    auto* t = new Spinner;
+    t->acquire();
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        for (int round = 0; round < 20; ++round) {
+            t->setRemainingTime(kMs(0));
+            t->start();
+            long seen = t->ticks;
+            WaitFor([&] { return t->ticks > seen + 10; });
+            t->stop();
+            EXPECT_FALSE(t->isTicking());
+        }
+        done = true;
+    });
+    if (!WaitFor([&] { return done.load(); }, 20000ms)) {
+        stopper.detach();  // stop() hangs: leave the timer and the thread to the process end
+        FAIL() << "stop() did not return";
+    }
+    stopper.join();
+    long seen = t->ticks;
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(t->ticks, seen) << "no expiry after stop()";
+    t->release();
+}
+
 TEST(OTimer, EarliestFiresFirstAndStopBeforeExpiryCancels) {
     Ticker late(1), early(1), cancelled(1);
     late.setRemainingTime(kMs(60));
@@ -143,6 +184,30 @@ TEST(OThread, CreateTerminateJoin) {
     EXPECT_NE(w.seenId, mek::OThread::getCurrentIdentifier());
 }
 
+// A thread that deletes its own object when it ends, as a fire-and-forget worker does.
+class SelfDeleting : public mek::OThread {
+public:
+    explicit SelfDeleting(std::atomic<int>& ended) : m_ended(ended) {}
+
+protected:
+    void run() override {}
+    void onTerminated() override {
+        std::atomic<int>& ended = m_ended;
+        delete this;  // the destructor runs on the thread itself and detaches it
+        ++ended;
+    }
+
+private:
+    std::atomic<int>& m_ended;
+};
+
+TEST(OThread, ThreadThatDeletesItselfWhenItEnds) {
+    std::atomic<int> ended{0};
+    constexpr int kThreads = 200;
+    for (int i = 0; i < kThreads; ++i) ASSERT_TRUE((new SelfDeleting(ended))->create());
+    EXPECT_TRUE(WaitFor([&] { return ended == kThreads; }));
+}
+
 TEST(OCondition, SetReleasesWaiterAndTimeoutReports) {
     mek::OCondition c;
     mek::TimeValue shortWait = kMs(10);
@@ -156,6 +221,18 @@ TEST(OCondition, SetReleasesWaiterAndTimeoutReports) {
     EXPECT_TRUE(c.check());
     c.reset();
     EXPECT_FALSE(c.check());
+}
+
+TEST(OCondition, LongestTimeoutDoesNotWrapToAShortOne) {
+    // 2^32-1 seconds plus one more from the nanoseconds: the sum passes 32 bits.
+    mek::OCondition c;
+    mek::TimeValue longest{0xFFFFFFFFu, 1000000000u};
+    std::thread t([&] {
+        std::this_thread::sleep_for(20ms);
+        c.set();
+    });
+    EXPECT_EQ(c.wait(&longest), mek::OCondition::result_ok);
+    t.join();
 }
 
 class Answer : public mek::OSignalHandler {
@@ -183,6 +260,64 @@ TEST(OSignalHandler, NoHandlerContinuesAndChainIsWalked) {
     }
     EXPECT_EQ(mek::OSignalHandler::raise(-1, "x"), mek::OSignalHandler::TAction_KillApplication);
     EXPECT_EQ(outer.calls, 2);
+}
+
+// A handler that removes handlers while raise() asks it: itself, the next one in the chain,
+// or both.  The walk must go on with the handlers still installed.
+class Remover : public mek::OSignalHandler {
+public:
+    Remover(TSignalAction a, std::vector<Remover*>* victims) : answer(a), m_victims(victims) {}
+    TSignalAction answer;
+    int calls = 0;
+    bool deleteSelf = false;
+    static int s_calls;
+
+protected:
+    TSignalAction signal(LONG, const char*) override {
+        ++calls;
+        ++s_calls;
+        if (m_victims) {
+            for (Remover* v : *m_victims) delete v;
+            m_victims->clear();
+        }
+        TSignalAction a = answer;
+        if (deleteSelf) delete this;
+        return a;
+    }
+
+private:
+    std::vector<Remover*>* m_victims;
+};
+int Remover::s_calls = 0;
+
+TEST(OSignalHandler, HandlersRemovedDuringRaiseAreSkipped) {
+    using SH = mek::OSignalHandler;
+    struct Case {
+        const char* name;
+        bool deleteSelf;
+        bool deleteNext;
+        SH::TSignalAction expect;
+        int outerCalls;
+    };
+    const Case cases[] = {
+        {"removes itself", true, false, SH::TAction_AbortApplication, 1},
+        {"removes the next", false, true, SH::TAction_AbortApplication, 1},
+        {"removes itself and the next", true, true, SH::TAction_AbortApplication, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remover::s_calls = 0;
+        Remover outer(SH::TAction_AbortApplication, nullptr);
+        std::vector<Remover*> victims;
+        if (c.deleteNext) victims.push_back(new Remover(SH::TAction_KillApplication, nullptr));
+        auto* first = new Remover(SH::TAction_CallNextHandler, &victims);
+        first->deleteSelf = c.deleteSelf;
+        EXPECT_EQ(SH::raise(-1, "x"), c.expect);
+        EXPECT_EQ(outer.calls, c.outerCalls);
+        EXPECT_EQ(Remover::s_calls, 2) << "the removed next handler is not asked";
+        if (!c.deleteSelf) delete first;
+        for (Remover* v : victims) delete v;
+    }
 }
 
 }  // namespace
