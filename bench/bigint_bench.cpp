@@ -1,9 +1,8 @@
 // BigInt's multiplication and division against the compiler's unsigned __int128 on the same
 // values.  There is no target: the ratio is reported.
-#include <quarn/core/bigint.hpp>
-
 #include <benchmark/benchmark.h>
 
+#include <quarn/core/bigint.hpp>
 #include <vector>
 
 namespace {

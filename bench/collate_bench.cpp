@@ -3,11 +3,10 @@
 // The case has a run "Compare/<kind>/quarn" and a run "Compare/<kind>/icu"; the peer's label
 // "target R" is the highest ratio (library time / peer time) the library aims at.  Without ICU
 // the peer's runs are there but skipped, so that the table says the peer is missing.
-#include <quarn/core/string.hpp>
-#include <quarn/intl/intn.hpp>
-
 #include <benchmark/benchmark.h>
 
+#include <quarn/core/string.hpp>
+#include <quarn/intl/intn.hpp>
 #include <string>
 #include <vector>
 
@@ -24,10 +23,27 @@ constexpr USHORT ENCODING_LATIN1 = 12;
 // some capitalised, many sharing a long prefix so that comparisons look past the first letters.
 const std::vector<std::string>& Words() {
     static const std::vector<std::string> a = [] {
-        static const char* const aSyl[] = {"stra",   "\xDF" "e", "m\xFC", "ller",   "sch",
-                                           "\xF6n",  "b\xE4r",   "caf\xE9", "ber", "gen",
-                                           "haus",   "t\xFCr",   "an",    "ge",     "\xC4pfel",
-                                           "zug",    "f\xFC\xDF", "ring", "kr\xE4", "tal"};
+        static const char* const aSyl[] = {"stra",
+                                           "\xDF"
+                                           "e",
+                                           "m\xFC",
+                                           "ller",
+                                           "sch",
+                                           "\xF6n",
+                                           "b\xE4r",
+                                           "caf\xE9",
+                                           "ber",
+                                           "gen",
+                                           "haus",
+                                           "t\xFCr",
+                                           "an",
+                                           "ge",
+                                           "\xC4pfel",
+                                           "zug",
+                                           "f\xFC\xDF",
+                                           "ring",
+                                           "kr\xE4",
+                                           "tal"};
         std::vector<std::string> v;
         unsigned x = 11;
         for (int i = 0; i < 2048; ++i) {
@@ -93,9 +109,9 @@ void CompareIcu(benchmark::State& state, bool bIgnoreCase) {
         for (const auto& p : aPairs) {
             const std::u16string& a = aWords[p.first];
             const std::u16string& b = aWords[p.second];
-            nLess += ucol_strcoll(pColl, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
-                                  reinterpret_cast<const UChar*>(b.data()), int32_t(b.size())) ==
-                     UCOL_LESS;
+            nLess += ucol_strcoll(pColl, reinterpret_cast<const UChar*>(a.data()),
+                                  int32_t(a.size()), reinterpret_cast<const UChar*>(b.data()),
+                                  int32_t(b.size())) == UCOL_LESS;
         }
         benchmark::DoNotOptimize(nLess);
     }

@@ -2,11 +2,10 @@
 //
 // Every case has a run "<case>/quarn" and a run "<case>/chrono"; the peer's label "target R" is
 // the highest ratio (library time / peer time) the library aims at.
-#include <quarn/intl/date.hpp>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <quarn/intl/date.hpp>
 #include <vector>
 
 namespace {

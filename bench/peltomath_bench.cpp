@@ -3,12 +3,11 @@
 //
 // Every case has a run "<case>/quarn" and a run "<case>/<peer>"; the peer's label "target R" is
 // the highest ratio (library time / peer time) the library aims at.
-#include <quarn/core/peltomath.hpp>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <quarn/core/peltomath.hpp>
 #include <string>
 #include <vector>
 
@@ -107,7 +106,8 @@ void FromTextQuarn(benchmark::State& state) {
 void FromTextStrtod(benchmark::State& state) {
     const std::vector<std::string>& aTexts = Texts();
     for (auto _ : state) {
-        for (const std::string& s : aTexts) benchmark::DoNotOptimize(std::strtod(s.c_str(), nullptr));
+        for (const std::string& s : aTexts)
+            benchmark::DoNotOptimize(std::strtod(s.c_str(), nullptr));
     }
     state.SetLabel("target 1.0");
 }

@@ -3,12 +3,11 @@
 //
 // Every case has a run "<case>/quarn" and one per peer "<case>/<peer>"; a peer's label
 // "target R" is the highest ratio (library time / peer time) the library aims at.
-#include <quarn/stream/memstream.hpp>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <quarn/stream/memstream.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,8 +33,7 @@ const std::vector<std::string>& Texts() {
         std::vector<std::string> v;
         v.reserve(STRING_COUNT);
         for (size_t i = 0; i < STRING_COUNT; ++i)
-            v.push_back(std::string("name-") + std::to_string(i * 7919) +
-                        std::string(i % 12, 'x'));
+            v.push_back(std::string("name-") + std::to_string(i * 7919) + std::string(i % 12, 'x'));
         return v;
     }();
     return a;

@@ -4,14 +4,12 @@
 // Every case has a run "<case>/quarn" and one per peer "<case>/<peer>" doing the same work on
 // the same data.  A peer's label "target R" is the highest ratio (library time / peer time)
 // the library aims at; bench/run prints the ratios.
-#include <quarn/core/string.hpp>
-
 #include <benchmark/benchmark.h>
-
 #include <strings.h>
 
 #include <charconv>
 #include <cstring>
+#include <quarn/core/string.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +18,9 @@ namespace {
 
 // A 4 KB text of words with the needle only near its end.
 std::string MakeText(size_t nLen) {
-    static const char* const aWords[] = {"alpha ", "beta ",   "gamma ", "delta ", "epsilon ",
-                                         "zeta ",  "eta ",    "theta ", "iota ",  "kappa ",
-                                         "lambda ", "mu ",    "nu ",    "xi ",    "omicron "};
+    static const char* const aWords[] = {"alpha ",  "beta ", "gamma ", "delta ", "epsilon ",
+                                         "zeta ",   "eta ",  "theta ", "iota ",  "kappa ",
+                                         "lambda ", "mu ",   "nu ",    "xi ",    "omicron "};
     std::string a;
     size_t i = 0;
     while (a.size() < nLen) a += aWords[i++ % 15];

@@ -4,13 +4,11 @@
 // Every case has a run "<case>/quarn" and one per peer "<case>/<peer>"; a peer's label
 // "target R" is the highest ratio (library time / peer time) the library aims at.  The ICU runs
 // exist only when the benchmarks were built with ICU.
-#include <quarn/core/string.hpp>
-#include <quarn/core/unistring.hpp>
-
 #include <benchmark/benchmark.h>
-
 #include <iconv.h>
 
+#include <quarn/core/string.hpp>
+#include <quarn/core/unistring.hpp>
 #include <string>
 #include <vector>
 
@@ -22,9 +20,16 @@ namespace {
 
 // About 16 KB of UTF-8: ASCII words mixed with Latin-1 letters, Greek and CJK characters.
 std::string Utf8Text() {
-    static const char* const aWords[] = {"plain ", "gr\xC3\xBC\xC3\x9F" "e ", "caf\xC3\xA9 ",
-                                         "\xCE\xB1\xCE\xB2\xCE\xB3 ", "text ", "na\xC3\xAFve ",
-                                         "\xE6\x96\x87\xE5\xAD\x97 ", "words ", "\xC3\x85sa "};
+    static const char* const aWords[] = {"plain ",
+                                         "gr\xC3\xBC\xC3\x9F"
+                                         "e ",
+                                         "caf\xC3\xA9 ",
+                                         "\xCE\xB1\xCE\xB2\xCE\xB3 ",
+                                         "text ",
+                                         "na\xC3\xAFve ",
+                                         "\xE6\x96\x87\xE5\xAD\x97 ",
+                                         "words ",
+                                         "\xC3\x85sa "};
     std::string a;
     for (size_t i = 0; a.size() < 16000; ++i) a += aWords[i % 9];
     return a;
@@ -32,8 +37,15 @@ std::string Utf8Text() {
 
 // About 16 KB of ISO-8859-1: ASCII with accented letters.
 std::string Latin1Text() {
-    static const char* const aWords[] = {"plain ", "gr\xFC\xDF" "e ", "caf\xE9 ", "text ",
-                                         "na\xEFve ", "words ", "\xC5sa ", "\xA9 2024 "};
+    static const char* const aWords[] = {"plain ",
+                                         "gr\xFC\xDF"
+                                         "e ",
+                                         "caf\xE9 ",
+                                         "text ",
+                                         "na\xEFve ",
+                                         "words ",
+                                         "\xC5sa ",
+                                         "\xA9 2024 "};
     std::string a;
     for (size_t i = 0; a.size() < 16000; ++i) a += aWords[i % 8];
     return a;

@@ -155,7 +155,11 @@ __attribute__((target("avx2"))) inline unsigned BadBytesAvx2(const char* p1, con
 
 __attribute__((target("avx2"))) size_t EqualBlocksAvx2(const char* p1, const char* p2,
                                                         size_t n) {
-    size_t i = 0;
+    if (n < 32) return 0;
+    if (unsigned nBad = BadBytesAvx2(p1, p2)) return __builtin_ctz(nBad);
+    // On from where p1 is aligned, so that its loads never straddle two cache lines (the
+    // bytes between are passed over again, which is harmless).
+    size_t i = 32 - (reinterpret_cast<std::uintptr_t>(p1) & 31);
     // 128 bytes a round: one zero test over the bytewise minimum and one mask for all four.
     for (; n - i >= 128; i += 128) {
         __m256i a0 = Load32(p1 + i), a1 = Load32(p1 + i + 32);
@@ -682,10 +686,10 @@ StringCompare String::ICompare(const String& rStr, USHORT nLen) const {
 int rkstricmp(const char* pStr1, const char* pStr2) {
     pStr1 = NotNull(pStr1);
     pStr2 = NotNull(pStr2);
-    // Window by window, each twice the last (up to 4 KB): strnlen finds how far both texts
-    // are readable, so the block comparison never reads past a terminator, and texts that
-    // differ early cost little.
-    for (size_t nWindow = 64;; nWindow = std::min<size_t>(nWindow * 2, 4096)) {
+    // Window by window, each four times the last (up to 16 KB): strnlen finds how far both
+    // texts are readable, so the block comparison never reads past a terminator, and texts
+    // that differ early cost little.
+    for (size_t nWindow = 256;; nWindow = std::min<size_t>(nWindow * 4, 16384)) {
         size_t n = std::min(strnlen(pStr1, nWindow), strnlen(pStr2, nWindow));
         if (n < nWindow) return CaseBlindCompare(pStr1, pStr2, n + 1);
         // No zero byte within the window in either text.

@@ -12,42 +12,54 @@ using namespace stringimpl;
 
 namespace {
 
-// Room for the ten digits of a 32-bit value, a sign and the zero byte, and behind them as many
-// bytes again, so that a fixed-size copy of NUMBER_COPY bytes from any start stays inside.
-constexpr int NUMBUF_TEXT = 12;
-constexpr int NUMBUF_SIZE = 2 * NUMBUF_TEXT;
-constexpr int NUMBER_COPY = NUMBUF_TEXT;
-static_assert(HEADER_SIZE + NUMBER_COPY <= SMALL_BLOCK_SIZE,
-              "a number's block must take a fixed copy of its longest text");
+// The decimal text of a 32-bit value with its sign is at most 11 bytes; it is built in the low
+// bytes of a 16-byte number, in memory order, with zero bytes behind it, and stored whole, so
+// that no digit goes through memory one pair at a time.
+constexpr std::size_t NUMBER_BYTES = 16;
+static_assert(HEADER_SIZE + NUMBER_BYTES <= SMALL_BLOCK_SIZE,
+              "a number's block must take its text in one store of 16 bytes");
+typedef unsigned __int128 NumberBytes;
 
-// The two digits of every number below 100.
-// clang-format off
-constexpr char aDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-// clang-format on
+// The two digits of every number below 100, the first in the low byte.
+struct DigitPairs {
+    USHORT maPair[100];
+    constexpr DigitPairs() : maPair() {
+        for (int i = 0; i < 100; ++i) maPair[i] = USHORT(('0' + i / 10) | ('0' + i % 10) << 8);
+    }
+};
+constexpr DigitPairs aDigitPairs;
 
-// Writes the decimal text of the value (with '-' when negative) backwards, two digits a step,
-// ending just before the zero byte at aBuf[NUMBUF_TEXT - 1], so each conversion has digits of
-// its own and threads never share them.  Returns the first character.
-char* FormatNumber(char (&aBuf)[NUMBUF_SIZE], ULONG nAbs, bool bNegative) {
-    char* p = aBuf + NUMBUF_TEXT - 1;
-    *p = 0;
-    while (nAbs >= 100) {
-        ULONG nPair = nAbs % 100;
-        nAbs /= 100;
-        p -= 2;
-        std::memcpy(p, aDigitPairs + 2 * nPair, 2);
-    }
-    if (nAbs >= 10) {
-        p -= 2;
-        std::memcpy(p, aDigitPairs + 2 * nAbs, 2);
-    } else {
-        *--p = static_cast<char>('0' + nAbs);
-    }
-    if (bNegative) *--p = '-';
-    return p;
+// The text of the value, '-' first when negative, and its length.  All ten digit places are
+// filled from four independent divisions (no chain of ten); the leading zeros are then shifted
+// out.
+NumberBytes FormatNumber(ULONG nAbs, bool bNegative, USHORT& rLen) {
+    const ULONG nHigh = nAbs / 100000000;  // 0 .. 42
+    const ULONG nLow = nAbs - nHigh * 100000000;
+    const ULONG nLow1 = nLow / 10000, nLow2 = nLow - nLow1 * 10000;
+    const UINT64 nEight = UINT64(aDigitPairs.maPair[nLow1 / 100]) |
+                          UINT64(aDigitPairs.maPair[nLow1 % 100]) << 16 |
+                          UINT64(aDigitPairs.maPair[nLow2 / 100]) << 32 |
+                          UINT64(aDigitPairs.maPair[nLow2 % 100]) << 48;
+    NumberBytes nText = NumberBytes(nEight) << 16 | aDigitPairs.maPair[nHigh];
+    // The number of digits: from the bit length, corrected by one power of ten.
+    static constexpr ULONG aPowers[10] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+    const int nBits = 32 - __builtin_clz(nAbs | 1);
+    const int nGuess = (nBits * 1233) >> 12;  // about log10(2) * bits
+    const int nDigits = nGuess + 1 - ((nAbs | 1) < aPowers[nGuess]);  // 0 has one digit
+    nText >>= 8 * (10 - nDigits);
+    if (bNegative) nText = nText << 8 | '-';
+    rLen = USHORT(nDigits + bNegative);
+    return nText;
+}
+
+// Stores the 16 bytes of the text, the zero byte behind it included.
+inline void StoreNumber(char* pDst, NumberBytes nText) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(pDst, &nText, NUMBER_BYTES);
+#else
+    for (std::size_t i = 0; i < NUMBER_BYTES; ++i) pDst[i] = char(nText >> (8 * i));
+#endif
 }
 
 inline ULONG Magnitude(LONG n) {
@@ -55,13 +67,10 @@ inline ULONG Magnitude(LONG n) {
 }
 
 StringData* NumberData(ULONG nAbs, bool bNegative) {
-    char aBuf[NUMBUF_SIZE];
-    char* p = FormatNumber(aBuf, nAbs, bNegative);
-    USHORT nLen = static_cast<USHORT>(aBuf + NUMBUF_TEXT - 1 - p);
-    StringData* pData = AllocData(nLen);
-    // Text, zero byte and whatever follows, in one copy of fixed size: the block is a small
-    // one and holds them.
-    std::memcpy(pData->maStr, p, NUMBER_COPY);
+    USHORT nLen;
+    const NumberBytes nText = FormatNumber(nAbs, bNegative, nLen);
+    StringData* pData = AllocData(nLen);  // a small block: it holds all 16 bytes
+    StoreNumber(pData->maStr, nText);
     return pData;
 }
 
@@ -93,11 +102,11 @@ String::String(ULONG n) : mpData(NumberData(n, false)) {}
 String::String(USHORT n) : String(static_cast<ULONG>(n)) {}
 
 void String::ImplAppendNumber(ULONG nAbs, bool bNegative) {
-    char aBuf[NUMBUF_SIZE];
-    char* p = FormatNumber(aBuf, nAbs, bNegative);
-    USHORT nLen = std::min<USHORT>(static_cast<USHORT>(aBuf + NUMBUF_TEXT - 1 - p),
-                                   STRING_MAXLEN - mpData->mnLen);
-    if (nLen) ImplAppend(p, nLen);
+    USHORT nLen;
+    char aBuf[NUMBER_BYTES];
+    StoreNumber(aBuf, FormatNumber(nAbs, bNegative, nLen));
+    nLen = std::min<USHORT>(nLen, STRING_MAXLEN - mpData->mnLen);
+    if (nLen) ImplAppend(aBuf, nLen);
 }
 
 String& String::operator+=(LONG n) {

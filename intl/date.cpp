@@ -32,10 +32,10 @@ LONG DaysBeforeMonth(LONG year, LONG month) {
     return kDaysBefore[month] + (month > 2 && IsLeap(year));
 }
 
-// Both directions count days from 1 March of the year -400 (day number 1 - kDayShift), so
-// that every intermediate value of the years -399 to 65535 is non-negative and the leap day
-// ends a year.  The divisions by constants are the Euclidean affine forms of Neri and
-// Schneider's calendar algorithms, which need no table and no leap-year test.
+// Both directions (and Date::GetDayNumber, inline) count days from 1 March of the year -400
+// (day number 1 - kDayShift), so that every intermediate value of the years -399 to 65535 is
+// non-negative and the leap day ends a year.  The divisions by constants are the Euclidean
+// affine forms of Neri and Schneider's calendar algorithms: no table, no leap-year test.
 namespace {
 constexpr ULONG kYearShift = 400;
 constexpr ULONG kDayShift = 305 + 146097;  // 0000-03-01 is day number -305
@@ -65,12 +65,12 @@ void CivilFromDayNumber(LONG dayNumber, LONG& year, LONG& month, LONG& day) {
     const ULONG n = ULONG(dayNumber) + kDayShift;
     const ULONG n1 = 4 * n + 3;
     const ULONG century = n1 / 146097;
-    const ULONG n2 = (n1 % 146097) | 3;                 // 4 * day of the century + 3
+    const ULONG n2 = (n1 % 146097) | 3;  // 4 * day of the century + 3
     const UINT64 p2 = UINT64(2939745) * n2;
     const ULONG yearOfCentury = ULONG(p2 >> 32);
-    const ULONG dayOfYear = ULONG(p2) / 2939745 / 4;    // 0 = 1 March
+    const ULONG dayOfYear = ULONG(p2) / 2939745 / 4;  // 0 = 1 March
     const ULONG n3 = 2141 * dayOfYear + 197913;
-    const ULONG jan = dayOfYear >= 306;                 // January or February
+    const ULONG jan = dayOfYear >= 306;  // January or February
     year = LONG(100 * century + yearOfCentury - kYearShift + jan);
     month = LONG((n3 >> 16) - 12 * jan);
     day = LONG((n3 & 0xFFFF) / 2141 + 1);
@@ -200,7 +200,7 @@ void Date::SetYear(USHORT year) {
     nDate = ULONG(year % 10000) * 10000 + nDate % 10000;
 }
 
-LONG Date::GetDayNumber() const {
+LONG Date::ImplOddMonthDayNumber() const {
     return DayNumber(GetYear(), GetMonth(), GetDay());
 }
 

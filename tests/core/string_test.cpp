@@ -657,12 +657,14 @@ TEST(StringCompare, CaseBlindOverLongTexts) {
         }
         return 0;
     };
-    auto Sign = [](int n) { return n < 0 ? COMPARE_GREATER : (n > 0 ? COMPARE_LESS : COMPARE_EQUAL); };
+    auto Sign = [](int n) {
+        return n < 0 ? COMPARE_GREATER : (n > 0 ? COMPARE_LESS : COMPARE_EQUAL);
+    };
     // Pairs at the differing place: real differences, case twins, and pairs that differ in
     // the case bit but are no letters.
     const char aPairs[][2] = {{'a', 'b'}, {'q', 'Q'}, {'Z', 'z'}, {'@', '`'}, {'[', '{'},
                               {'^', '~'}, {'\xC1', '\xE1'}, {'\x80', 'a'}, {'a', '\0'}};
-    const size_t aLens[] = {1, 15, 16, 17, 31, 32, 33, 63, 64, 127, 128, 129, 200, 4200};
+    const size_t aLens[] = {1, 15, 16, 17, 31, 32, 33, 63, 64, 127, 128, 129, 200, 1300, 4200};
     for (size_t nLen : aLens) {
         std::string x, y;
         for (size_t i = 0; i < nLen; ++i) {
@@ -670,7 +672,8 @@ TEST(StringCompare, CaseBlindOverLongTexts) {
             x += c;
             y += static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c);
         }
-        const size_t aPlaces[] = {0, 1, 15, 16, 31, 32, 33, 95, 127, 128, 129, 4095, 4096, nLen - 1};
+        const size_t aPlaces[] = {0,   1,   15,  16,  31,   32,   33,   95,   127,
+                                  128, 129, 255, 256, 1279, 1280, 4095, 4096, nLen - 1};
         for (size_t nAt : aPlaces) {
             if (nAt >= nLen) continue;
             for (const auto& pair : aPairs) {

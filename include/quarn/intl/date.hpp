@@ -73,7 +73,19 @@ public:
 
     // The running day number: 0001-01-01 is day 1, 0000-12-31 day 0.  Defined for every
     // packed value (the day and the months before the date's month are added as they stand).
-    LONG GetDayNumber() const;
+    LONG GetDayNumber() const {
+        const ULONG q = nDate / 100, year = q / 100, month = q % 100, day = nDate % 100;
+        if (month - 1 >= 12) return ImplOddMonthDayNumber();
+        // Inline, as it is at the heart of all date arithmetic; intl/date.cpp counts the same
+        // way.  Days from 1 March of the year -400: the leap day ends a year, every value is
+        // non-negative, and January and February belong to the year before.
+        const ULONG jan = month <= 2;
+        const ULONG y = year + 400 - jan;
+        const ULONG century = y / 100;
+        const ULONG yearDays = 1461 * y / 4 - century + century / 4;
+        const ULONG monthDays = (979 * (month + 12 * jan) - 2919) / 32;
+        return LONG(yearDays + monthDays + day - 1 - (305 + 146097));
+    }
     // Sets the date from a day number, clamped to 1 (0001-01-01) to 3652059 (9999-12-31).
     void SetDayNumber(LONG dayNumber);
 
@@ -107,6 +119,9 @@ public:
     BOOL operator>=(const Date& r) const { return nDate >= r.nDate; }
 
 private:
+    // GetDayNumber for a month outside 1 to 12.
+    LONG ImplOddMonthDayNumber() const;
+
     ULONG nDate;
 };
 
