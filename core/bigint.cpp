@@ -62,129 +62,18 @@ bool LessMag(const Wide& a, const Wide& b) {
     return a.nHigh != b.nHigh ? a.nHigh < b.nHigh : a.nLow < b.nLow;
 }
 
-// Schoolbook product of two-digit limbs, cut to the low 128 bits.
+// The magnitude as one 128-bit number of the compiler's, whose product and quotient are the
+// machine's own (a few instructions, or one library call, instead of loops over digits).
+typedef unsigned __int128 U128;
+
+inline U128 ToU128(const Wide& a) {
+    return U128(a.nHigh) << 64 | a.nLow;
+}
+
+// The product cut to the low 128 bits.
 Wide MulMag(const Wide& a, const Wide& b) {
-    const U64 aA[4] = {a.nLow & 0xFFFFFFFF, a.nLow >> 32, a.nHigh & 0xFFFFFFFF, a.nHigh >> 32};
-    const U64 aB[4] = {b.nLow & 0xFFFFFFFF, b.nLow >> 32, b.nHigh & 0xFFFFFFFF, b.nHigh >> 32};
-    U64 aW[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        if (aA[i] == 0) continue;
-        U64 nCarry = 0;
-        for (int j = 0; i + j < 4; ++j) {
-            // At most (2^32 - 1)^2 + 2 * (2^32 - 1), which fits 64 bits.
-            U64 t = aA[i] * aB[j] + aW[i + j] + nCarry;
-            aW[i + j] = t & 0xFFFFFFFF;
-            nCarry = t >> 32;
-        }
-    }
-    return Wide{aW[0] | aW[1] << 32, aW[2] | aW[3] << 32};
-}
-
-// Divides pA in place by one digit and returns the remainder.
-U32 DivMagByDigit(USHORT* pA, int nA, U32 nDivisor) {
-    U32 nRem = 0;
-    for (int i = nA - 1; i >= 0; --i) {
-        U32 t = (nRem << 16) | pA[i];
-        pA[i] = USHORT(t / nDivisor);
-        nRem = t % nDivisor;
-    }
-    return nRem;
-}
-
-// Long division of magnitudes (Knuth's algorithm D) for a divisor of two digits or more and a
-// dividend not smaller than it.  The operands are normalised by multiplying both with
-// 0x10000 / (top divisor digit + 1), which sets the top bit of the divisor's top digit; the
-// dividend needs one digit more for that, so the work is done in local arrays.
-void LongDivMag(const USHORT* pU, int nU, const USHORT* pV, int nV, USHORT* pQ, int& rQLen,
-                USHORT* pR, int& rRLen) {
-    USHORT aU[MAXDIGITS + 1];
-    USHORT aV[MAXDIGITS];
-    U32 nNorm = 0x10000u / (U32(pV[nV - 1]) + 1);
-
-    U32 nCarry = 0;
-    for (int i = 0; i < nU; ++i) {
-        U32 t = pU[i] * nNorm + nCarry;
-        aU[i] = USHORT(t);
-        nCarry = t >> 16;
-    }
-    aU[nU] = USHORT(nCarry);
-    nCarry = 0;
-    for (int i = 0; i < nV; ++i) {
-        U32 t = pV[i] * nNorm + nCarry;
-        aV[i] = USHORT(t);
-        nCarry = t >> 16;
-    }
-
-    const U32 nTop = aV[nV - 1];
-    const U32 nNext = aV[nV - 2];
-    for (int j = nU - nV; j >= 0; --j) {
-        // Estimate the quotient digit from the top two remainder digits, then correct it with
-        // the next divisor digit; what is left is at most one too large.
-        U32 nNum = (U32(aU[j + nV]) << 16) | aU[j + nV - 1];
-        U32 nQHat = nNum / nTop;
-        U32 nRHat = nNum % nTop;
-        while (nQHat > 0xFFFF || nQHat * nNext > ((nRHat << 16) | aU[j + nV - 2])) {
-            --nQHat;
-            nRHat += nTop;
-            if (nRHat > 0xFFFF) break;
-        }
-
-        // Multiply and subtract.
-        U32 nMulCarry = 0;
-        U32 nBorrow = 0;
-        for (int i = 0; i < nV; ++i) {
-            U32 nProd = nQHat * aV[i] + nMulCarry;
-            nMulCarry = nProd >> 16;
-            U32 nSub = (nProd & 0xFFFF) + nBorrow;
-            U32 nDigit = aU[i + j];
-            nBorrow = nDigit < nSub;
-            aU[i + j] = USHORT(nDigit + (nBorrow << 16) - nSub);
-        }
-        U32 nSub = nMulCarry + nBorrow;
-        U32 nDigit = aU[j + nV];
-        aU[j + nV] = USHORT(nDigit - nSub);
-
-        if (nDigit < nSub) {
-            // The estimate was one too large: add the divisor back.
-            --nQHat;
-            nCarry = 0;
-            for (int i = 0; i < nV; ++i) {
-                U32 t = U32(aU[i + j]) + aV[i] + nCarry;
-                aU[i + j] = USHORT(t);
-                nCarry = t >> 16;
-            }
-            aU[j + nV] = USHORT(aU[j + nV] + nCarry);
-        }
-        pQ[j] = USHORT(nQHat);
-    }
-    rQLen = nU - nV + 1;
-
-    // The remainder is the low part of the dividend, divided back by the normalisation factor.
-    if (pR) {
-        DivMagByDigit(aU, nV, nNorm);
-        std::memcpy(pR, aU, nV * sizeof(USHORT));
-        rRLen = nV;
-    }
-}
-
-// Quotient and remainder of two magnitudes; the divisor is not 0.  Without pR only the
-// quotient is made.
-void DivMag(const USHORT* pU, int nU, const USHORT* pV, int nV, USHORT* pQ, int& rQLen,
-            USHORT* pR, int& rRLen) {
-    if (nV == 1) {
-        std::memcpy(pQ, pU, nU * sizeof(USHORT));
-        rQLen = nU;
-        USHORT nRem = USHORT(DivMagByDigit(pQ, nU, pV[0]));
-        if (pR) pR[0] = nRem;
-        rRLen = 1;
-    } else if (CompareMag(pU, nU, pV, nV) < 0) {
-        pQ[0] = 0;
-        rQLen = 1;
-        if (pR) std::memcpy(pR, pU, nU * sizeof(USHORT));
-        rRLen = nU;
-    } else {
-        LongDivMag(pU, nU, pV, nV, pQ, rQLen, pR, rRLen);
-    }
+    const U128 p = ToU128(a) * ToU128(b);
+    return Wide{U64(p), U64(p >> 64)};
 }
 
 // Stores a value of at most 64 bits (machine arithmetic on small values).
@@ -227,14 +116,14 @@ bool DivideSigned(const BigInt& rDividend, const BigInt& rDivisor, BigInt* pQuot
         if (pRem) SetWide(*pRem, nR);
         return true;
     }
-    USHORT aU[MAXDIGITS], aV[MAXDIGITS], aQ[MAXDIGITS] = {}, aR[MAXDIGITS] = {};
     bool bNegU, bNegV;
-    int nU = BigInt_Impl::GetMagnitude(rDividend, aU, bNegU);
-    int nV = BigInt_Impl::GetMagnitude(rDivisor, aV, bNegV);
-    int nQ, nR;
-    DivMag(aU, nU, aV, nV, aQ, nQ, pRem ? aR : nullptr, nR);
-    if (pQuot) BigInt_Impl::StoreMagnitude(*pQuot, aQ, bNegU != bNegV);
-    if (pRem) BigInt_Impl::StoreMagnitude(*pRem, aR, bNegU);
+    const U128 u = ToU128(GetWide(rDividend, bNegU));
+    const U128 v = ToU128(GetWide(rDivisor, bNegV));
+    // Truncating division of the magnitudes: the quotient's sign is the product of the signs,
+    // the remainder's the dividend's.  Both are read before either output is written.
+    const U128 q = u / v, rem = u - q * v;
+    if (pQuot) BigInt_Impl::SetWords(*pQuot, U64(q), U64(q >> 64), bNegU != bNegV);
+    if (pRem) BigInt_Impl::SetWords(*pRem, U64(rem), U64(rem >> 64), bNegU);
     return true;
 }
 
