@@ -132,6 +132,7 @@ public:
 
 protected:
     virtual void run() = 0;
+    // Runs on the thread after run(); the place where a thread may delete its own object.
     virtual void onTerminated() {}
 
 private:

@@ -137,6 +137,28 @@ TEST(OTimer, StopReturnsForATimerThatRestartsWithoutDelay) {
     t->release();
 }
 
+TEST(OTimer, ManyThreadsStartStopAndDestroyTimers) {
+    // Timers that restart themselves, some with no delay, stopped and destroyed from several
+    // threads while the timer thread runs their expiries.
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([k] {
+            for (int i = 0; i < 100; ++i) {
+                auto* t = new Spinner;
+                t->acquire();
+                t->setRemainingTime(kMs(ULONG((i + k) % 3)));
+                t->start();
+                if (i % 2) std::this_thread::yield();
+                if (i % 3 == 0) {
+                    t->stop();
+                    EXPECT_FALSE(t->isTicking());
+                }
+                t->release();  // the destructor stops it, waiting for a running expiry
+            }
+        });
+    for (auto& t : threads) t.join();
+}
+
 TEST(OTimer, EarliestFiresFirstAndStopBeforeExpiryCancels) {
     Ticker late(1), early(1), cancelled(1);
     late.setRemainingTime(kMs(60));
