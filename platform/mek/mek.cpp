@@ -129,6 +129,9 @@ void* OThread::Start(void* p) {
 }
 
 BOOL OThread::create() {
+    // A thread that has left run() may be made anew; its old thread is joined first (it may
+    // still be in onTerminated).  From the thread itself this gives false.
+    if (m_created && !isRunning()) join();
     if (m_created) return FALSE;
     __atomic_store_n(&m_terminate, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&m_running, 1, __ATOMIC_RELEASE);

@@ -121,7 +121,8 @@ public:
     OThread(const OThread&) = delete;
     OThread& operator=(const OThread&) = delete;
 
-    BOOL create();  // false when the thread cannot be made or runs already
+    BOOL create();  // false when the thread cannot be made or runs already (an ended one is
+                    // joined and made anew)
     BOOL isRunning() const;
     void join();
     void terminate();   // asks run() to end; run() polls schedule()

@@ -206,6 +206,24 @@ TEST(OThread, CreateTerminateJoin) {
     EXPECT_NE(w.seenId, mek::OThread::getCurrentIdentifier());
 }
 
+class Once : public mek::OThread {
+public:
+    std::atomic<int> runs{0};
+
+protected:
+    void run() override { ++runs; }
+};
+
+TEST(OThread, ThreadThatEndedCanBeCreatedAgain) {
+    Once t;
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(t.create()) << "round " << round;
+        ASSERT_TRUE(WaitFor([&] { return !t.isRunning(); }));
+        EXPECT_EQ(t.runs, round);
+    }
+    t.join();
+}
+
 // A thread that deletes its own object when it ends, as a fire-and-forget worker does.
 class SelfDeleting : public mek::OThread {
 public:
