@@ -109,7 +109,9 @@ private:
     bool m_set;
 };
 
-// A thread that runs the subclass's run().  A thread never joins itself.
+// A thread that runs the subclass's run().  A thread never joins itself.  The destructor joins
+// a thread still running, but by then the subclass's part is gone: a subclass whose run()
+// uses its own members ends and joins the thread in its own destructor.
 class OThread : public OObject {
 public:
     typedef ULONG TThreadIdentifier;
