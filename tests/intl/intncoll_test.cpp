@@ -8,6 +8,8 @@
 #include <quarn/intl/intn.hpp>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "intl/charsvc_impl.hpp"
 
@@ -384,6 +386,50 @@ TEST_F(IntnCollTest, OtherEncodingsSortByTheirLetters) {
         EXPECT_EQ(aIntn.Compare(r.pFirst, r.pSecond, 0, r.nEncoding), r.eExpected)
             << r.pFirst << " / " << r.pSecond << " in " << r.nEncoding;
         EXPECT_EQ(aIntn.Compare(r.pSecond, r.pFirst, 0, r.nEncoding), Mirror(r.eExpected));
+    }
+}
+
+// The per-encoding tables of the walk are made on first use from whichever thread compares
+// first; threads that compare in an encoding at the same time must all see a whole table.  The
+// Unicode tables behind them are filled beforehand, as the conversion caches ask.
+TEST_F(IntnCollTest, ThreadsComparingInNewEncodingsAgree) {
+    std::vector<USHORT> aEncodings;
+    for (USHORT e = 1; e < 100; ++e)
+        if (e != TEXTENCODING_SYSTEM && CharSvcUnicodeTable(e)) aEncodings.push_back(e);
+    ASSERT_GE(aEncodings.size(), 2u);
+    std::mt19937 aRandom(7);
+    std::vector<String> aTexts;
+    for (int i = 0; i < 24; ++i) {
+        std::string s(aRandom() % 5, ' ');
+        for (char& c : s) c = static_cast<char>(aRandom() % 256);
+        aTexts.emplace_back(s.data(), static_cast<USHORT>(s.size()));
+    }
+    auto compareAll = [&](USHORT e, USHORT nFlags, const International& rIntn) {
+        std::string r;
+        for (const String& a : aTexts)
+            for (const String& b : aTexts) r += char('0' + rIntn.Compare(a, b, nFlags, e));
+        return r;
+    };
+    constexpr int kThreads = 4;
+    // [thread][encoding]: the results of every pair, both with and without case.
+    std::vector<std::vector<std::string>> aSeen(kThreads);
+    // The handles are made here: the registries behind them take one thread at a time.
+    International aEnglish(1033, 1033), aFrench(1036, 1033);
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < kThreads; ++t)
+        aThreads.emplace_back([&, t] {
+            const International& aIntn = t % 2 ? aFrench : aEnglish;
+            for (USHORT e : aEncodings)
+                aSeen[t].push_back(compareAll(e, 0, aIntn) + compareAll(e, kIgnoreCase, aIntn));
+        });
+    for (auto& t : aThreads) t.join();
+    for (std::size_t i = 0; i < aEncodings.size(); ++i) {
+        USHORT e = aEncodings[i];
+        for (int t = 0; t < kThreads; ++t) {
+            const International& rIntn = t % 2 ? aFrench : aEnglish;
+            EXPECT_EQ(aSeen[t][i], compareAll(e, 0, rIntn) + compareAll(e, kIgnoreCase, rIntn))
+                << "thread " << t << " encoding " << e;
+        }
     }
 }
 
