@@ -131,15 +131,16 @@ inline const char* NotNull(const char* p) {
 #define QUARN_LOWER_BYTES(type, v, add, cmpgt, and_, set1)                                    \
     add(v, and_(cmpgt(set1(char(-128 + 26)), add(v, set1(0x3F))), set1(0x20)))
 
-// Lanes of all ones where the bytes of a and b are equal when lower-cased: equal bytes, or
-// bytes that differ in bit 0x20 alone where that bit makes a letter.
+// Lanes of all ones where the bytes of a and b are equal when lower-cased: where a is a
+// letter, both with the case bit set must agree; elsewhere the bytes themselves.
 __attribute__((target("avx2"))) inline __m256i SameAvx2(__m256i a, __m256i b) {
     const __m256i bit = _mm256_set1_epi8(0x20);
+    // 'a'-'z' plus 0x1F are the 26 lowest signed byte values.
     __m256i lower = _mm256_or_si256(a, bit);
     __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(-128 + 26)),
                                        _mm256_add_epi8(lower, _mm256_set1_epi8(0x1F)));
-    __m256i caseOnly = _mm256_cmpeq_epi8(_mm256_xor_si256(a, b), bit);
-    return _mm256_or_si256(_mm256_cmpeq_epi8(a, b), _mm256_and_si256(caseOnly, letter));
+    __m256i caseBit = _mm256_and_si256(letter, bit);
+    return _mm256_cmpeq_epi8(_mm256_or_si256(a, caseBit), _mm256_or_si256(b, caseBit));
 }
 
 __attribute__((target("avx2"))) inline __m256i Load32(const char* p) {
