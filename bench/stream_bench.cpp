@@ -101,12 +101,21 @@ BENCHMARK(IntsStringstream)->Name("Stream/ints/stringstream")->Unit(benchmark::k
 
 // ---- 100000 short strings --------------------------------------------------------------------
 
+// The bytes the texts take in the stream; both the stream and the vector get that room at the
+// start, so that neither measures its growth policy.
+size_t TextBytes() {
+    size_t n = 0;
+    for (const std::string& s : Texts()) n += 2 + s.size();
+    return n;
+}
+
 // Each text is written as its 16-bit length and its bytes.
 void TextsQuarn(benchmark::State& state) {
     std::vector<String> aTexts;
     for (const std::string& s : Texts()) aTexts.emplace_back(s.c_str());
+    const size_t nBytes = TextBytes();
     for (auto _ : state) {
-        RkMemoryStream aStream(0x10000, 0x10000);
+        RkMemoryStream aStream(ULONG(nBytes), 0x10000);
         for (const String& s : aTexts) aStream << s;
         aStream.Seek(0);
         size_t nTotal = 0;
@@ -120,9 +129,10 @@ void TextsQuarn(benchmark::State& state) {
 }
 void TextsMemcpy(benchmark::State& state) {
     const std::vector<std::string>& aTexts = Texts();
+    const size_t nBytes = TextBytes();
     for (auto _ : state) {
         std::vector<char> aBuf;
-        aBuf.reserve(0x10000);
+        aBuf.reserve(nBytes);
         for (const std::string& s : aTexts) {
             uint16_t nLen = static_cast<uint16_t>(s.size());
             size_t nAt = aBuf.size();
