@@ -2,13 +2,57 @@
 // of reading (Decompress, Read, ReadAsynchron), the buffer sizes and whether the input comes
 // in pieces under an input limit; the rest is the compressed data.  Whatever the input, the
 // codec must answer with a count or -1, never read out of bounds, leak or hang, and a
-// finished decode must be stable (later reads give 0).
+// finished decode must be stable (later reads give 0).  The same bytes are then compressed by
+// the codec at a level the mode byte picks and read back the same way: the result must be
+// exactly the bytes compressed.
 #include <quarn/stream/memstream.hpp>
 #include <quarn/stream/zcodec.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+namespace {
+
+// Compresses `data` and decompresses it again with the given buffer sizes and way of reading;
+// the bytes must come back unchanged.
+void RoundTrip(const char* data, ULONG len, ULONG level, ULONG inBuf, ULONG outBuf, int how) {
+    RkMemoryStream packed(0, 0x1000);
+    {
+        ZCodec w(inBuf, outBuf, 8);
+        w.BeginCompression(level);
+        if (len && w.Write(packed, reinterpret_cast<const BYTE*>(data), len) != LONG(len))
+            __builtin_trap();
+        if (w.EndCompression() != LONG(len)) __builtin_trap();
+    }
+    const ULONG packedLen = packed.GetEndOfData();
+    std::vector<char> block(packed.GetBlock(), packed.GetBlock() + packedLen);
+    RkMemoryStream src(block.data(), packedLen, STREAM_READ);
+    ZCodec r(inBuf, outBuf, 8);
+    r.BeginCompression(ZCODEC_DEFAULT);
+    std::vector<char> got;
+    if (how == 0) {
+        RkMemoryStream out(0, 0x1000);
+        if (r.Decompress(src, out) != LONG(len)) __builtin_trap();
+        const ULONG n = out.GetEndOfData();
+        got.assign(out.GetBlock(), out.GetBlock() + n);
+    } else {
+        std::vector<BYTE> buf(outBuf);
+        for (;;) {
+            const LONG n = how == 1 ? r.Read(src, buf.data(), outBuf)
+                                    : r.ReadAsynchron(src, buf.data(), outBuf);
+            if (n < 0 || got.size() > len) __builtin_trap();
+            if (n == 0) break;
+            got.insert(got.end(), buf.data(), buf.data() + n);
+        }
+    }
+    if (!r.IsFinished() || got.size() != len || (len && std::memcmp(got.data(), data, len)))
+        __builtin_trap();
+    if (r.EndCompression() != LONG(len)) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 8192) return 0;
@@ -53,5 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     c.EndCompression();
+
+    RoundTrip(in, len, (mode & 0x80 ? ZCODEC_FILTERED : 0) | mode % 10, inBuf, outBuf, how);
     return 0;
 }
