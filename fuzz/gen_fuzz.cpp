@@ -1,5 +1,6 @@
 // Reads colours, pairs, rectangles and class identifiers from arbitrary stream bytes in both
-// stream forms and byte orders, and parses the text of a class identifier.
+// stream forms and byte orders, and parses the text of a class identifier.  Every value read
+// whole is written again in the same form and must read back equal.
 #include <quarn/core/color.hpp>
 #include <quarn/core/gen.hpp>
 #include <quarn/stream/globname.hpp>
@@ -8,6 +9,24 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+namespace {
+
+// Writes rValue with the settings of rFrom and reads it back.
+template <class T>
+void CheckRoundTrip(const RkStream& rFrom, const T& rValue) {
+    RkMemoryStream aOut(64, 64);
+    aOut.SetCompressMode(rFrom.GetCompressMode());
+    aOut.SetNumberFormatInt(rFrom.GetNumberFormatInt());
+    aOut << rValue;
+    if (aOut.GetError()) __builtin_trap();
+    aOut.Seek(0);
+    T aBack;
+    aOut >> aBack;
+    if (aOut.GetError() || !(aBack == rValue)) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (nSize < 1) return 0;
@@ -21,16 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             case 0: {
                 Color c;
                 aStream >> c;
+                if (!aStream.GetError()) CheckRoundTrip(aStream, c);
                 break;
             }
             case 1: {
                 Pair p;
                 aStream >> p;
+                if (!aStream.GetError()) CheckRoundTrip(aStream, p);
                 break;
             }
             case 2: {
                 Rectangle r;
                 aStream >> r;
+                if (!aStream.GetError()) CheckRoundTrip(aStream, r);
                 r.Justify();
                 Rectangle(r).Intersection(Rectangle(0, 0, 100, 100));
                 break;
@@ -38,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             default: {
                 RkGlobalName n;
                 aStream >> n;
+                if (!aStream.GetError()) CheckRoundTrip(aStream, n);
                 RkGlobalName m;
                 if (m.MakeId(n.GetHexName()) && !(m == n)) std::abort();
                 break;
