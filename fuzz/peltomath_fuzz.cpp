@@ -1,6 +1,9 @@
-// Reads numbers from arbitrary text, then writes the value read in every form.
+// Reads numbers from arbitrary text, then writes the value read in every form.  The
+// exponential form with fifteen digits must read back to the value within its precision, and
+// every rounding mode must land between the floor and the ceiling rounding.
 #include <quarn/core/peltomath.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         if (cFormat == 'A' || cFormat == 'G')
             PeltoMath::DoubleToString(aOut, f, cFormat, PELTOMATH_DEFAULT_PLACES, '.', FALSE);
     }
-    for (int nMode = 0; nMode <= 7; ++nMode)
-        PeltoMath::Round(f, short(nPlaces % 24), PeltoMathRoundingMode(nMode));
+    if (std::isfinite(f)) {
+        String aOut;
+        PeltoMath::DoubleToString(aOut, f, 'E', 14, '.', FALSE);
+        int nBack = -1;
+        const char* pBackEnd = nullptr;
+        const double g = PeltoMath::StringToDouble(aOut.GetBuffer(), '.', ',', nBack, &pBackEnd);
+        if (*pBackEnd || !(std::fabs(g - f) <= std::fabs(f) * 1e-13 + 1e-300)) std::abort();
+    }
+
+    const short nRoundPlaces = short(nPlaces % 24);
+    const double fFloor = PeltoMath::Round(f, nRoundPlaces, PELTOMATH_ROUND_FLOOR);
+    const double fCeiling = PeltoMath::Round(f, nRoundPlaces, PELTOMATH_ROUND_CEILING);
+    for (int nMode = 0; nMode <= 7; ++nMode) {
+        const double r = PeltoMath::Round(f, nRoundPlaces, PeltoMathRoundingMode(nMode));
+        if (std::isfinite(f) && !(fFloor <= r && r <= fCeiling)) std::abort();
+    }
     std::free(pText);
     return 0;
 }
