@@ -1,11 +1,14 @@
 // Arbitrary bytes read as text of a multi-byte, stateful or Unicode encoding, in pieces
 // through a context and into small targets, then written back, and once more through the
 // block conversions of String and UniString; the converters must never read or write out of
-// bounds and their counts must stay within the buffers.
+// bounds and their counts must stay within the buffers.  A text that converts without
+// complaint must also convert back without complaint to bytes that read as the same text, and
+// what arrived in pieces without the end flag must begin the text converted whole.
 #include <fen/textcvt.hpp>
 #include <quarn/core/string.hpp>
 #include <quarn/core/unistring.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -31,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(e);
     kvt_TextToUnicodeContext ctx = kvt_createTextToUnicodeContext(c);
     std::vector<USHORT> text;
+    ULONG infoAll = 0;
     USHORT out[24];
     size_t cap = piece % 7 + 2;  // room for a surrogate pair
     for (size_t at = 0; at < size;) {
@@ -41,10 +45,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             out, cap, toFlags, &info, &used);
         if (n > cap || used > len) abort();
         text.insert(text.end(), out, out + n);
+        infoAll |= info;
         if (used == 0 && n == 0) break;  // stopped on an error
         at += used;
     }
     kvt_destroyTextToUnicodeContext(c, ctx);
+
+    // The whole text at once, refusing anything it cannot read, then back and once more.
+    const ULONG kStrict = KVT_TOUNICODE_FLUSH | 0x111;
+    std::vector<USHORT> whole(size * 2 + 16);
+    ULONG wholeInfo = 0;
+    size_t wholeUsed = 0;
+    whole.resize(kvt_convertTextToUnicode(c, nullptr, reinterpret_cast<const char*>(data), size,
+                                          whole.data(), whole.size(), kStrict, &wholeInfo,
+                                          &wholeUsed));
+    if (c && !wholeInfo) {
+        if (wholeUsed != size) abort();
+        if (!(toFlags & KVT_TOUNICODE_FLUSH) && !(infoAll & ~KVT_INFO_SRCBUFFERTOSMALL) &&
+            (text.size() > whole.size() || !std::equal(text.begin(), text.end(), whole.begin())))
+            abort();
+        kvt_UnicodeToTextConverter w = kvt_createUnicodeToTextConverter(e);
+        std::vector<char> encoded(whole.size() * 8 + 16);
+        ULONG encInfo = 0;
+        size_t encUsed = 0;
+        encoded.resize(kvt_convertUnicodeToText(w, nullptr, whole.data(), whole.size(),
+                                                encoded.data(), encoded.size(),
+                                                KVT_FROMUNICODE_FLUSH | 0x11, &encInfo, &encUsed));
+        if (encInfo || encUsed != whole.size()) abort();
+        std::vector<USHORT> again(encoded.size() * 2 + 16);
+        ULONG againInfo = 0;
+        again.resize(kvt_convertTextToUnicode(c, nullptr, encoded.data(), encoded.size(),
+                                              again.data(), again.size(), kStrict, &againInfo,
+                                              nullptr));
+        if (againInfo || again != whole) abort();
+    }
 
     kvt_UnicodeToTextConverter u = kvt_createUnicodeToTextConverter(e);
     std::vector<char> bytes(text.size() * 8 + 16);
