@@ -22,7 +22,8 @@ void RoundTrip(const char* data, ULONG len, ULONG level, ULONG inBuf, ULONG outB
     {
         ZCodec w(inBuf, outBuf, 8);
         w.BeginCompression(level);
-        if (len && w.Write(packed, reinterpret_cast<const BYTE*>(data), len) != LONG(len))
+        // Written even when empty, so that the direction begins and the end is written.
+        if (w.Write(packed, reinterpret_cast<const BYTE*>(data), len) != LONG(len))
             __builtin_trap();
         if (w.EndCompression() != LONG(len)) __builtin_trap();
     }
