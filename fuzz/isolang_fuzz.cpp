@@ -1,8 +1,10 @@
 // The locale-name and ISO-code parsers: the system language from an arbitrary LANG value,
-// and ISO code texts of any bytes with any separator.
+// and ISO code texts of any bytes with any separator.  The codes of a language found must
+// lead back to a language with the same codes.
 #include <quarn/intl/intn.hpp>
 #include <quarn/intl/isolang.hpp>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     ConvertLanguageToIsoNames(eLang, aLanguage, aCountry);
     if (eLang != LANGUAGE_NOMATCH && !aLanguage.Len() && !aCountry.Len()) std::abort();
     (void)ConvertLanguageToIsoString(eSystem, cSep);
+    // A zero separator cannot be appended to a String, and a letter or digit one splits codes.
+    if (eLang != LANGUAGE_NOMATCH && cSep && !std::isalnum(static_cast<unsigned char>(cSep))) {
+        const String aBack = ConvertLanguageToIsoString(eLang, cSep);
+        if (!(ConvertLanguageToIsoString(ConvertIsoStringToLanguage(aBack, cSep), cSep) == aBack))
+            std::abort();
+    }
     return 0;
 }
