@@ -2,7 +2,8 @@
 // byte store: the path of data that is still being received.  The first byte chooses the
 // buffer size, the byte order and the piece size; each step either lets the next piece arrive
 // (or ends the data) or runs one reader.  Reads stop at the bytes that have arrived with the
-// pending code, which the step clears as a reader of such data does.
+// pending code, which the step clears as a reader of such data does.  Raw reads must deliver
+// exactly the bytes that arrived at their position.
 #include <quarn/core/string.hpp>
 #include <quarn/stream/lockbytes.hpp>
 #include <quarn/stream/memstream.hpp>
@@ -63,8 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             default: {
+                // The bytes delivered are those that arrived at the position read from.
+                const ULONG before = s.Tell();
                 char buf[300];
-                s.Read(buf, op);
+                const ULONG n = s.Read(buf, op);
+                if (n > op || std::memcmp(buf, p + before, n) || s.Tell() != before + n)
+                    __builtin_trap();
                 break;
             }
         }
