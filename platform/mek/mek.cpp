@@ -336,7 +336,9 @@ OSignalHandler::TSignalAction OSignalHandler::raise(LONG sig, const char* messag
             *p = cursor.link;
             break;
         }
-    return a;
+    // Handlers that all pass the signal on leave it undecided, as no handler does: "call the
+    // next handler" (0) must not come back as an answer, where 0 means abort.
+    return a == TAction_CallNextHandler ? TAction_Continue : a;
 }
 
 }  // namespace mek

@@ -176,8 +176,8 @@ private:
 };
 
 // The process's signal handler chain.  raise() asks the most recently installed handler;
-// with none installed the answer is TAction_Continue, so a caller's fatal-error report never
-// stops the process on its own.  Answers 0 and 2 mean abort, 3 means exit with -1.  A
+// with none installed, or when every handler passes the signal on, the answer is
+// TAction_Continue, so a caller's fatal-error report never stops the process on its own.  Answers 0 and 2 mean abort, 3 means exit with -1.  A
 // handler may install or remove handlers (itself included) while it is asked; a handler that
 // another thread's raise() may be asking must not be destroyed meanwhile.
 class OSignalHandler : public OObject {

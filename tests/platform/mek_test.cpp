@@ -302,6 +302,15 @@ TEST(OSignalHandler, NoHandlerContinuesAndChainIsWalked) {
     EXPECT_EQ(outer.calls, 2);
 }
 
+TEST(OSignalHandler, HandlersThatAllPassItOnContinueAsNoHandlerDoes) {
+    Answer lower(mek::OSignalHandler::TAction_CallNextHandler);
+    Answer upper(mek::OSignalHandler::TAction_CallNextHandler);
+    EXPECT_EQ(mek::OSignalHandler::raise(-1, "missing resource"),
+              mek::OSignalHandler::TAction_Continue);
+    EXPECT_EQ(lower.calls, 1);
+    EXPECT_EQ(upper.calls, 1);
+}
+
 // A handler that removes handlers while raise() asks it: itself, the next one in the chain,
 // or both.  The walk must go on with the handlers still installed.
 class Remover : public mek::OSignalHandler {
