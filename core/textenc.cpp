@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fen/fen.hpp>
@@ -16,7 +17,9 @@
 namespace {
 
 // Kept for the life of the process; the library keeps one thread here at a time.
-TextEncoding gnSystemCharSet = 0;
+// Determined once; relaxed atomic so that first conversions on several threads do not race on
+// the word (each would find the same value).
+std::atomic<TextEncoding> gnSystemCharSet{0};
 
 constexpr ULONG FLAG_FLUSH = 0x8000;
 
@@ -105,10 +108,12 @@ TextEncoding ImplCodeSetEncoding(const char* pCodeSet) {
 }
 
 TextEncoding GetSystemCharSet() {
-    if (gnSystemCharSet) return gnSystemCharSet;
+    if (TextEncoding e = gnSystemCharSet.load(std::memory_order_relaxed)) return e;
     if (const char* pCharSet = std::getenv("LC_CHARSET")) {
-        gnSystemCharSet = kvt_getTextEncodingFromUnixCharset(pCharSet);
-        if (gnSystemCharSet) return gnSystemCharSet;
+        if (TextEncoding e = kvt_getTextEncodingFromUnixCharset(pCharSet)) {
+            gnSystemCharSet.store(e, std::memory_order_relaxed);
+            return e;
+        }
     }
     // The name setlocale returns lives in a buffer the next call may reuse: keep a copy.
     char aLocale[256] = {0};
@@ -120,8 +125,9 @@ TextEncoding GetSystemCharSet() {
         std::strncpy(aCodeSet, pCodeSet, sizeof aCodeSet - 1);
     if (aLocale[0]) setlocale(LC_CTYPE, aLocale);
     TextEncoding e = ImplCodeSetEncoding(aCodeSet);
-    gnSystemCharSet = e ? e : TEXTENCODING_ISO_8859_1;
-    return gnSystemCharSet;
+    if (!e) e = TEXTENCODING_ISO_8859_1;
+    gnSystemCharSet.store(e, std::memory_order_relaxed);
+    return e;
 }
 
 TextEncoding Langcode2TextEncoding(USHORT nLangcode) {

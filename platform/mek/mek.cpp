@@ -166,7 +166,8 @@ void OThread::setPriority(TThreadPriority p) {
     // priority needs privileges; a refusal leaves the thread as it is.
     static const int nice_of[] = {19, 10, 0, -5, -10};
     pid_t tid = static_cast<pid_t>(__atomic_load_n(&m_id, __ATOMIC_ACQUIRE));
-    if (tid) setpriority(PRIO_PROCESS, tid, nice_of[p]);
+    const unsigned n = static_cast<unsigned>(p);
+    if (tid && n < sizeof nice_of / sizeof *nice_of) setpriority(PRIO_PROCESS, tid, nice_of[n]);
 }
 
 OThread::TThreadIdentifier OThread::getIdentifier() const {
