@@ -112,6 +112,7 @@ void Compress16MB_quarn(benchmark::State& state) {
 }
 
 void Compress16MB_zlib(benchmark::State& state) {
+    state.SetLabel("target 1.05");
     const std::string& t = Text();
     std::vector<char> dest(kSize);
     std::vector<Bytef> inBuf(kBuf), outBuf(kBuf);
@@ -199,6 +200,7 @@ bool InflateDirect(const std::string& src, std::vector<Bytef>& inBuf, Bytef* out
 }
 
 void Decompress16MB_zlib(benchmark::State& state) {
+    state.SetLabel("target 1.05");
     const std::string& z = Compressed();
     std::vector<char> dest(kSize + kBuf);
     std::vector<Bytef> inBuf(kBuf), outBuf(kBuf);
@@ -235,6 +237,7 @@ void Read16MB_quarn(benchmark::State& state) {
 }
 
 void Read16MB_zlib(benchmark::State& state) {
+    state.SetLabel("target 1.05");
     const std::string& z = Compressed();
     std::vector<Bytef> inBuf(kBuf), outBuf(kBuf);
     for (auto _ : state) {
