@@ -414,6 +414,9 @@ Result IconvToUnicode(iconv_t cd, const BYTE* s, size_t n, USHORT* d, size_t cap
             out += 2;
             outLeft -= 2;
         }
+        // Some converters report a bad code with the whole input taken (CP949 does for
+        // "\xA2\xE8"): nothing is left to skip then.
+        if (!inLeft) break;
         size_t skip = cut ? inLeft : 1;
         in += skip;
         inLeft -= skip;
@@ -664,6 +667,7 @@ Result UnicodeToIconv(iconv_t cd, const USHORT* s, size_t n, BYTE* d, size_t cap
             stopped = true;
             break;
         }
+        if (inLeft < 2) break;  // a failure reported with the whole input taken
         size_t i = n - inLeft / 2;
         ULONG cp;
         size_t len;

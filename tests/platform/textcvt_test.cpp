@@ -514,6 +514,45 @@ TEST(FlagWords, TextToUnicodeOutcomes) {
     }
 }
 
+// The C library's converter may report a bad code having taken the whole input (CP949 does for
+// A2 E8): the conversion ends there, within the source and the target, with and without a
+// context, and with the bad code treated by the flags.
+TEST(FlagWords, FailureAfterTheWholeInputStaysInBounds) {
+    struct Row {
+        TextEncoding encoding;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {62, "\xA2\xE8"},
+        {62, "a\xA2\xE8"},
+        {62, "\xA2\xE8\xA2\xE8z"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.encoding << " " << Hex(r.bytes));
+        for (ULONG flags : {0x8333u, 0x8222u, 0x8111u, 0x333u}) {
+            SCOPED_TRACE(flags);
+            ToU u = ToUnicode(r.encoding, r.bytes, flags);
+            EXPECT_LE(u.consumed, r.bytes.size());
+            EXPECT_LE(u.text.size(), r.bytes.size());
+            if ((flags & 0xF0) == 0x10)
+                EXPECT_NE(u.info & KVT_INFO_ERROR, 0u);
+            else
+                EXPECT_EQ(u.consumed, r.bytes.size());
+
+            kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(r.encoding);
+            kvt_TextToUnicodeContext ctx = kvt_createTextToUnicodeContext(c);
+            USHORT out[8];
+            ULONG info = 0;
+            size_t used = 0;
+            size_t n = kvt_convertTextToUnicode(c, ctx, r.bytes.data(), r.bytes.size(), out, 8,
+                                                flags, &info, &used);
+            EXPECT_LE(n, 8u);
+            EXPECT_LE(used, r.bytes.size());
+            kvt_destroyTextToUnicodeContext(c, ctx);
+        }
+    }
+}
+
 // ---- Targets too small ----
 
 // Every capacity below what a text needs reports 0x4 with the longest whole-character prefix,
