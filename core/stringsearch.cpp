@@ -2,7 +2,12 @@
 #include <quarn/core/string.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/string_impl.hpp"
 
@@ -10,51 +15,109 @@ using namespace stringimpl;
 
 namespace {
 
-// The first start position p in [nFrom, nLast] at which the m bytes of pNeedle occur in pText.
-// The caller guarantees nLast + m <= the text's length and m >= 1.
-USHORT FindBytes(const char* pText, USHORT nFrom, USHORT nLast, const char* pNeedle, USHORT m) {
-    if (nFrom > nLast) return STRING_NOTFOUND;
-    const char cFirst = pNeedle[0];
-    const size_t nRange = static_cast<size_t>(nLast - nFrom) + 1;
-    if (m == 1 || nRange < 64 || m > 255) {
-        // memchr to each candidate for the first byte, then compare the rest.
-        const char* p = pText + nFrom;
-        const char* pLast = pText + nLast;
-        while (p <= pLast) {
-            p = static_cast<const char*>(
-                std::memchr(p, cFirst, static_cast<size_t>(pLast - p) + 1));
-            if (!p) return STRING_NOTFOUND;
-            if (std::memcmp(p + 1, pNeedle + 1, m - 1u) == 0) return static_cast<USHORT>(p - pText);
-            ++p;
-        }
-        return STRING_NOTFOUND;
+// A pattern made ready for searching: the bytes that are compared at each position, and the
+// length a match must fit within the text.  Substring search compares as the C library's
+// strncmp does at each position: a zero byte inside the pattern ends the comparison.
+struct Pattern {
+    const char* mpBytes;
+    USHORT mnCompare;  // bytes compared at each position, at least 1
+    USHORT mnLen;      // the pattern's whole length, at least 1
+
+    Pattern(const char* pPat, USHORT nPatLen) : mpBytes(pPat), mnLen(nPatLen) {
+        // strncmp compares up to and including the pattern's first zero byte.
+        mnCompare = ZeroLen(pPat, nPatLen);
+        if (mnCompare < nPatLen) ++mnCompare;
     }
-    // Longer texts: skip by the last byte of the window (Horspool).
-    unsigned char aSkip[256];
-    std::memset(aSkip, static_cast<unsigned char>(m), sizeof aSkip);
-    for (USHORT i = 0; i + 1 < m; ++i)
-        aSkip[static_cast<unsigned char>(pNeedle[i])] = static_cast<unsigned char>(m - 1 - i);
-    const char cLast = pNeedle[m - 1];
-    size_t p = nFrom;
-    while (p <= nLast) {
-        char c = pText[p + m - 1];
-        if (c == cLast && std::memcmp(pText + p, pNeedle, m - 1u) == 0)
-            return static_cast<USHORT>(p);
-        p += aSkip[static_cast<unsigned char>(c)];
+
+    // The first position at or behind nFrom where the pattern occurs in the nLen bytes at
+    // pText, or STRING_NOTFOUND.
+    USHORT Find(const char* pText, USHORT nLen, USHORT nFrom) const {
+        if (nFrom >= nLen || mnLen > nLen) return STRING_NOTFOUND;
+        return FindBytes(pText, nFrom, static_cast<USHORT>(nLen - mnLen));
+    }
+
+private:
+    USHORT FindBytes(const char* pText, USHORT nFrom, USHORT nLast) const;
+};
+
+#if defined(__SSE2__)
+// The candidates among the sixteen positions from pAt: where both the first and the last byte
+// of a pattern of m bytes are at their places.
+inline unsigned PairMask(const char* pAt, size_t m, __m128i aFirst, __m128i aLast) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pAt));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pAt + m - 1));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, aFirst), _mm_cmpeq_epi8(b, aLast))));
+}
+
+// The first candidate in nMask (bit i for the position pAt + i) whose middle bytes match too,
+// or null.
+inline const char* CheckMask(const char* pAt, unsigned nMask, const char* pNeedle, size_t m) {
+    for (; nMask; nMask &= nMask - 1) {
+        const char* q = pAt + __builtin_ctz(nMask);
+        if (m == 2 || std::memcmp(q + 1, pNeedle + 1, m - 2) == 0) return q;
+    }
+    return nullptr;
+}
+
+// The first position in [pFrom, pLast] where the m >= 2 bytes of pNeedle occur, or null, for at
+// least sixteen positions.  Only candidates compare the bytes between the first and the last.
+// The loads at p and p + m - 1 end at pLast + m - 1 at most, inside the text.
+const char* FindPairs(const char* pFrom, const char* pLast, const char* pNeedle, size_t m) {
+    const __m128i aFirst = _mm_set1_epi8(pNeedle[0]);
+    const __m128i aLast = _mm_set1_epi8(pNeedle[m - 1]);
+    const char* p = pFrom;
+    // Thirty-two positions a round, with one test for both halves.
+    for (; pLast - p >= 31; p += 32) {
+        unsigned nLow = PairMask(p, m, aFirst, aLast);
+        unsigned nHigh = PairMask(p + 16, m, aFirst, aLast);
+        if (__builtin_expect((nLow | nHigh) != 0, 0)) {
+            if (const char* q = CheckMask(p, nLow | nHigh << 16, pNeedle, m)) return q;
+        }
+    }
+    for (; pLast - p >= 15; p += 16) {
+        if (const char* q = CheckMask(p, PairMask(p, m, aFirst, aLast), pNeedle, m)) return q;
+    }
+    if (p <= pLast) {
+        // The last sixteen positions, of which those before p were done already.
+        const char* pStart = pLast - 15;
+        unsigned nMask = PairMask(pStart, m, aFirst, aLast) & (~0u << (p - pStart));
+        return CheckMask(pStart, nMask, pNeedle, m);
+    }
+    return nullptr;
+}
+#endif
+
+// The first start position p in [nFrom, nLast] at which the mnCompare bytes occur in pText.
+// nLast + mnCompare <= the text's length, so no read passes the text's end.
+USHORT Pattern::FindBytes(const char* pText, USHORT nFrom, USHORT nLast) const {
+    if (nFrom > nLast) return STRING_NOTFOUND;
+    const char* pNeedle = mpBytes;
+    const size_t m = mnCompare;
+#if defined(__SSE2__)
+    if (m >= 2 && nLast - nFrom >= 15) {
+        const char* q = FindPairs(pText + nFrom, pText + nLast, pNeedle, m);
+        return q ? static_cast<USHORT>(q - pText) : STRING_NOTFOUND;
+    }
+#endif
+    // memchr to each candidate for the first byte, then compare the rest.
+    const char cFirst = pNeedle[0];
+    const char* p = pText + nFrom;
+    const char* pLast = pText + nLast;
+    while (p <= pLast) {
+        p = static_cast<const char*>(std::memchr(p, cFirst, static_cast<size_t>(pLast - p) + 1));
+        if (!p) return STRING_NOTFOUND;
+        if (std::memcmp(p + 1, pNeedle + 1, m - 1) == 0) return static_cast<USHORT>(p - pText);
+        ++p;
     }
     return STRING_NOTFOUND;
 }
 
-// Substring search with the C library's strncmp at each position: a pattern of nPatLen bytes
-// matches where it fits within the text; a zero byte inside the pattern ends the comparison.
+// Substring search of a pattern of nPatLen bytes in a text of nLen bytes, from nIndex on.
 USHORT FindPattern(const char* pText, USHORT nLen, USHORT nIndex, const char* pPat,
                    USHORT nPatLen) {
     if (!nPatLen || nIndex >= nLen || nPatLen > nLen) return STRING_NOTFOUND;
-    USHORT nLast = static_cast<USHORT>(nLen - nPatLen);
-    // strncmp compares up to and including the pattern's first zero byte.
-    USHORT nCompare = ZeroLen(pPat, nPatLen);
-    if (nCompare < nPatLen) ++nCompare;
-    return FindBytes(pText, nIndex, nLast, pPat, nCompare);
+    return Pattern(pPat, nPatLen).Find(pText, nLen, nIndex);
 }
 
 // A set of bytes for the character-set searches (the set's zero terminator is no member).
@@ -193,16 +256,26 @@ void String::SearchAndReplaceAll(const String& rStr, const String& rRepStr) {
     // Hold both texts: either may be this string itself.
     String aPat(rStr), aRep(rRepStr);
     const USHORT nPatLen = aPat.Len(), nRepLen = aRep.Len(), nLen = Len();
-    USHORT nPos = Search(aPat, 0);
+    if (!nPatLen) return;
+    // The pattern is made ready once for all the searches below.
+    const Pattern aFind(aPat.GetBuffer(), nPatLen);
+    USHORT nPos = aFind.Find(GetBuffer(), nLen, 0);
     if (nPos == STRING_NOTFOUND) return;
 
     // Find every match of the old text (each search resumes behind the replaced part, which is
     // the same text as behind the replacement).  When the result fits, build it in one pass.
+    // The first positions found are kept, so that the second pass need not search for them
+    // again.
+    constexpr int KEPT = 64;
+    USHORT aKept[KEPT];
     int nMatches = 0;
     for (USHORT p = nPos; p != STRING_NOTFOUND;
-         p = static_cast<int>(p) + nPatLen >= nLen ? STRING_NOTFOUND
-                                                   : Search(aPat, static_cast<USHORT>(p + nPatLen)))
+         p = static_cast<int>(p) + nPatLen >= nLen
+                 ? STRING_NOTFOUND
+                 : aFind.Find(GetBuffer(), nLen, static_cast<USHORT>(p + nPatLen))) {
+        if (nMatches < KEPT) aKept[nMatches] = p;
         ++nMatches;
+    }
     long nNewLen = static_cast<long>(nLen) + static_cast<long>(nMatches) * (nRepLen - nPatLen);
     if (nNewLen <= STRING_MAXLEN) {
         if (nMatches == 1 && nPos == 0 && nPatLen == nLen) {
@@ -216,15 +289,16 @@ void String::SearchAndReplaceAll(const String& rStr, const String& rRepStr) {
         }
         String aOld(*this);
         const char* pOld = aOld.GetBuffer();
+        const char* pRep = aRep.GetBuffer();
         char* pOut = AllocBuffer(static_cast<USHORT>(nNewLen));
         USHORT nDone = 0;  // characters of the old text copied or replaced
-        for (USHORT p = nPos; p != STRING_NOTFOUND;) {
+        for (int n = 0; n < nMatches; ++n) {
+            USHORT p = n < KEPT ? aKept[n] : aFind.Find(pOld, nLen, nDone);
             std::memcpy(pOut, pOld + nDone, p - nDone);
             pOut += p - nDone;
-            std::memcpy(pOut, aRep.GetBuffer(), nRepLen);
+            std::memcpy(pOut, pRep, nRepLen);
             pOut += nRepLen;
             nDone = static_cast<USHORT>(p + nPatLen);
-            p = nDone >= nLen ? STRING_NOTFOUND : aOld.Search(aPat, nDone);
         }
         std::memcpy(pOut, pOld + nDone, nLen - nDone);
         return;
@@ -235,7 +309,7 @@ void String::SearchAndReplaceAll(const String& rStr, const String& rRepStr) {
         Replace(nPos, nPatLen, aRep);
         int nNext = static_cast<int>(nPos) + nRepLen;
         if (nNext >= Len()) break;
-        nPos = Search(aPat, static_cast<USHORT>(nNext));
+        nPos = aFind.Find(GetBuffer(), Len(), static_cast<USHORT>(nNext));
     }
 }
 

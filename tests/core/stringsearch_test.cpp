@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -80,7 +81,8 @@ TEST(StringSearch, ZeroBytesInTextAndPattern) {
 }
 
 TEST(StringSearch, LongTextsUseEveryPath) {
-    // Long needles in long texts take the skip table; check them against a plain scan.
+    // Long needles in long texts, at and around the places they were taken from; check them
+    // against a plain scan.
     std::string aText;
     for (int i = 0; i < 3000; ++i) aText += static_cast<char>("abcab"[i * 7 % 5] + (i % 97 == 0));
     String s = Str(aText);
@@ -97,6 +99,41 @@ TEST(StringSearch, LongTextsUseEveryPath) {
     }
     std::string aMiss(20, 'z');
     EXPECT_EQ(s.Search(aMiss.c_str()), STRING_NOTFOUND);
+}
+
+TEST(StringSearch, EveryStartAndLengthAgainstStrncmp) {
+    // Texts of every length up to a few blocks, over few letters and the zero byte, so that
+    // matches fall at every place of a block and at the very end of the text; the C library's
+    // strncmp at each position is the judge (a zero byte in the pattern ends the comparison).
+    unsigned nSeed = 7;
+    for (USHORT nLen = 1; nLen <= 90; ++nLen) {
+        std::string aText;
+        for (USHORT i = 0; i < nLen; ++i) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            aText += "abab\0ba"[(nSeed >> 16) % 7];
+        }
+        String s = Str(aText);
+        for (USHORT nPat = 1; nPat <= std::min<USHORT>(nLen, 20); ++nPat) {
+            for (USHORT nAt : {USHORT(0), USHORT(nLen - nPat), USHORT((nLen - nPat) / 2)}) {
+                std::string aPat = aText.substr(nAt, nPat);
+                std::string aMiss = aPat;
+                aMiss.back() = 'c';
+                for (const std::string& p : {aPat, aMiss}) {
+                    for (USHORT nFrom = 0; nFrom <= nLen; ++nFrom) {
+                        USHORT nWant = STRING_NOTFOUND;
+                        for (USHORT q = nFrom; q + nPat <= nLen; ++q) {
+                            if (std::strncmp(aText.data() + q, p.data(), nPat) == 0) {
+                                nWant = q;
+                                break;
+                            }
+                        }
+                        ASSERT_EQ(s.Search(Str(p), nFrom), nWant)
+                            << nLen << " " << nPat << " " << nAt << " " << nFrom;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(StringReplace, Table) {
@@ -143,6 +180,23 @@ TEST(StringReplace, Table) {
     String t("whole");
     t.SearchAndReplaceAll(String("whole"), aRep);
     EXPECT_EQ(t.GetData(), aRep.GetData());
+}
+
+TEST(StringReplace, ManyMatchesAgainstAStdStringLoop) {
+    // Hundreds of matches, also back to back, replaced by shorter, equal and longer texts.
+    std::string aText;
+    for (int i = 0; i < 2000; ++i) aText += "aab"[i * 7 % 11 % 3];
+    for (const char* pPat : {"a", "ab", "aab", "ba"}) {
+        for (const char* pRep : {"", "x", "xy", "xyzw"}) {
+            std::string aWant = aText;
+            const std::string aPat(pPat), aRep(pRep);
+            for (size_t n = 0; (n = aWant.find(aPat, n)) != std::string::npos; n += aRep.size())
+                aWant.replace(n, aPat.size(), aRep);
+            String s = Str(aText);
+            s.SearchAndReplaceAll(String(pPat), String(pRep));
+            EXPECT_EQ(Text(s), aWant) << pPat << "->" << pRep;
+        }
+    }
 }
 
 TEST(StringReplace, ArgumentsThatAreTheStringItself) {
