@@ -12,6 +12,10 @@
 
 #include "textcvt_impl.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
@@ -162,6 +166,120 @@ struct Result {
     ULONG info = 0;
 };
 
+// ---- Runs of plain characters ----
+
+// Narrows the leading units of s below `limit` (0x80 or 0x100) into bytes, at most m of them;
+// returns how many.  Sixteen units at a time where the machine has SSE2, four at a time by
+// words elsewhere, then one at a time up to the first other unit.
+size_t NarrowRun(const USHORT* s, size_t m, BYTE* d, USHORT limit) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(~(limit - 1)));
+    const __m128i zero = _mm_setzero_si128();
+    while (m - k >= 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 8));
+        __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(a, b));
+        k += 16;
+    }
+#else
+    const uint64_t high = 0x0001000100010001ull * static_cast<USHORT>(~(limit - 1));
+    while (m - k >= 4) {
+        uint64_t w;
+        std::memcpy(&w, s + k, 8);
+        if (w & high) break;
+        d[k] = static_cast<BYTE>(s[k]);
+        d[k + 1] = static_cast<BYTE>(s[k + 1]);
+        d[k + 2] = static_cast<BYTE>(s[k + 2]);
+        d[k + 3] = static_cast<BYTE>(s[k + 3]);
+        k += 4;
+    }
+#endif
+    while (k < m && s[k] < limit) {
+        d[k] = static_cast<BYTE>(s[k]);
+        ++k;
+    }
+    return k;
+}
+
+// Encodes the leading units of s[i..n) that are not surrogates as UTF-8 into d[o..cap), as
+// long as each character fits whole; stops at the first surrogate or character without room.
+void Utf8Run(const USHORT* s, size_t n, BYTE* d, size_t cap, size_t& ri, size_t& ro) {
+    size_t i = ri, o = ro;
+    while (i < n) {
+        ULONG u = s[i];
+        if (u < 0x80) {
+#if defined(__SSE2__)
+            if (n - i >= 8 && cap - o >= 8) {
+                // Eight units at a time; of a mixed block, the leading ASCII units.
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                __m128i high = _mm_and_si128(a, _mm_set1_epi16(static_cast<short>(0xFF80)));
+                unsigned mask = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+                if (mask == 0xFFFF) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + o), _mm_packus_epi16(a, a));
+                    i += 8;
+                    o += 8;
+                    continue;
+                }
+                size_t k = static_cast<size_t>(__builtin_ctz(~mask)) / 2;
+                for (size_t j = 0; j < k; ++j) d[o + j] = static_cast<BYTE>(s[i + j]);
+                i += k;
+                o += k;
+                continue;
+            }
+#endif
+            if (o == cap) break;
+            d[o++] = static_cast<BYTE>(u);
+            ++i;
+        } else if (u < 0x800) {
+            if (cap - o < 2) break;
+            d[o] = static_cast<BYTE>(0xC0 | (u >> 6));
+            d[o + 1] = static_cast<BYTE>(0x80 | (u & 0x3F));
+            o += 2;
+            ++i;
+        } else {
+            if (u - 0xD800 < 0x800 || cap - o < 3) break;
+            d[o] = static_cast<BYTE>(0xE0 | (u >> 12));
+            d[o + 1] = static_cast<BYTE>(0x80 | ((u >> 6) & 0x3F));
+            d[o + 2] = static_cast<BYTE>(0x80 | (u & 0x3F));
+            o += 3;
+            ++i;
+        }
+    }
+    ri = i;
+    ro = o;
+}
+
+// Widens the leading bytes of s below 0x80 into units, at most m of them; returns how many.
+size_t WidenAsciiRun(const BYTE* s, size_t m, USHORT* d) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (m - k >= 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        if (_mm_movemask_epi8(a)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), _mm_unpackhi_epi8(a, zero));
+        k += 16;
+    }
+#endif
+    while (m - k >= 8) {
+        uint64_t w;
+        std::memcpy(&w, s + k, 8);
+        if (w & 0x8080808080808080ull) break;
+        for (int j = 0; j < 8; ++j) d[k + j] = s[k + j];
+        k += 8;
+    }
+    while (k < m && s[k] < 0x80) {
+        d[k] = s[k];
+        ++k;
+    }
+    return k;
+}
+
 // ---- 8-bit to Unicode ----
 
 enum Step { kOk, kBad, kShort };
@@ -294,21 +412,14 @@ Result WideToUnicode(const kvt_TextConverter_Impl* e, const BYTE* s, size_t n, U
     bool utf8 = e->kind == KVT_KIND_UTF8;
     while (i < n) {
         if (utf8 && s[i] < 0x80) {
-            // Runs of ASCII eight bytes at a time.
-            while (n - i >= 8 && cap - o >= 8) {
-                uint64_t w;
-                std::memcpy(&w, s + i, 8);
-                if (w & 0x8080808080808080ull) break;
-                for (int k = 0; k < 8; ++k) d[o + k] = s[i + k];
-                i += 8;
-                o += 8;
-            }
-            if (i == n || s[i] >= 0x80) continue;
-            if (o == cap) {
+            size_t m = std::min(n - i, cap - o);
+            if (!m) {
                 r.info |= KVT_INFO_DESTBUFFERTOSMALL;
                 break;
             }
-            d[o++] = s[i++];
+            size_t k = WidenAsciiRun(s + i, m, d + o);
+            i += k;
+            o += k;
             continue;
         }
         if (utf8 && o < cap && n - i >= 3) {
@@ -560,54 +671,30 @@ Result UnicodeToDirect(const kvt_TextConverter_Impl* e, const USHORT* s, size_t 
     }
     bool asciiSame = e->kind != KVT_KIND_SYMBOL && e->kind != KVT_KIND_UTF16BE &&
                      e->kind != KVT_KIND_UCS4BE && (e->infoFlags & KVT_INFO_FLAG_ASCII);
-    // Characters each kind writes without a table: ASCII, all of Latin-1, and the BMP outside
-    // the surrogates in UTF-8.
-    const ULONG direct = !asciiSame                   ? 0
-                         : e->kind == KVT_KIND_LATIN1 ? 0x100
-                         : e->kind == KVT_KIND_UTF8   ? 0xD800
-                                                      : 0x80;
+    // Units that stand for themselves as one byte each: ASCII, or all of Latin-1.
+    const USHORT same = !asciiSame ? 0 : e->kind == KVT_KIND_LATIN1 ? 0x100 : 0x80;
+    const bool utf8 = e->kind == KVT_KIND_UTF8;
     size_t i = 0, o = 0;
     while (i < n) {
         ULONG u = s[i];
-        if (u < 0x80 && direct) {
-            // A run of ASCII in one tight loop.
-            size_t m = std::min(n - i, cap - o), k = 0;
+        if (utf8 && !IsHigh(u) && !IsLow(u)) {
+            // The BMP outside the surrogates without a table; the rest below.
+            Utf8Run(s, n, d, cap, i, o);
+            if (i < n && !IsHigh(s[i]) && !IsLow(s[i])) {
+                r.info |= KVT_INFO_DESTBUFFERTOSMALL;
+                break;
+            }
+            continue;
+        }
+        if (u < same) {
+            size_t m = std::min(n - i, cap - o);
             if (!m) {
                 r.info |= KVT_INFO_DESTBUFFERTOSMALL;
                 break;
             }
-            while (k < m && s[i + k] < 0x80) {
-                d[o + k] = static_cast<BYTE>(s[i + k]);
-                ++k;
-            }
+            size_t k = NarrowRun(s + i, m, d + o, same);
             i += k;
             o += k;
-            continue;
-        }
-        if (u < direct) {
-            if (e->kind == KVT_KIND_LATIN1) {
-                if (o == cap) {
-                    r.info |= KVT_INFO_DESTBUFFERTOSMALL;
-                    break;
-                }
-                d[o++] = static_cast<BYTE>(u);
-            } else if (u < 0x800) {
-                if (cap - o < 2) {
-                    r.info |= KVT_INFO_DESTBUFFERTOSMALL;
-                    break;
-                }
-                d[o++] = static_cast<BYTE>(0xC0 | (u >> 6));
-                d[o++] = static_cast<BYTE>(0x80 | (u & 0x3F));
-            } else {
-                if (cap - o < 3) {
-                    r.info |= KVT_INFO_DESTBUFFERTOSMALL;
-                    break;
-                }
-                d[o++] = static_cast<BYTE>(0xE0 | (u >> 12));
-                d[o++] = static_cast<BYTE>(0x80 | ((u >> 6) & 0x3F));
-                d[o++] = static_cast<BYTE>(0x80 | (u & 0x3F));
-            }
-            ++i;
             continue;
         }
         ULONG cp;

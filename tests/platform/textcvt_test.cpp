@@ -591,6 +591,106 @@ TEST(TargetTooSmall, EveryCapacityGivesAWholePrefixAndItsSource) {
     }
 }
 
+// Long runs of plain characters, of every length around blocks of 8 and 16 units, between
+// other characters: the converters' fast paths over such runs must give python's bytes, stop
+// at a whole character when the target is full, and leave the rest of the target alone.
+TEST(TargetTooSmall, LongRunsStopAtWholeCharactersAndLeaveTheRestAlone) {
+    struct Row {
+        TextEncoding encoding;
+        const char* python;
+        std::vector<U16> between;
+    };
+    const Row aRows[] = {
+        {12, "latin_1", {u"\u00e9", u"\u00ff", u"\u0080", u"\u00a0"}},
+        {11, "ascii", {u"\n", u"\x7f", u" "}},
+        {1, "cp1252", {u"\u20ac", u"\u00e9", u"\u0178"}},
+        {76,
+         "utf_8",
+         {u"\u00e9", u"\u65e5", u"\U0001F600", u"\uffff", u"\u07ff", u"\ue000", u"\u0800"}},
+    };
+    const size_t aLengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 47, 48, 64};
+    for (const Row& row : aRows) {
+        SCOPED_TRACE(row.python);
+        // the characters of the text, and their bytes as python encodes each
+        std::vector<U16> aChars;
+        size_t k = 0;
+        for (size_t len : aLengths) {
+            for (size_t j = 0; j < len; ++j) aChars.push_back(U16(1, u'a' + (j * 7 + len) % 26));
+            aChars.push_back(row.between[k++ % row.between.size()]);
+            // and once two of the others in a row
+            if (len == 17) aChars.push_back(row.between[k++ % row.between.size()]);
+        }
+        std::vector<std::pair<std::string, std::string>> aPy;
+        U16 aText;
+        for (const U16& c : aChars) {
+            aPy.emplace_back(row.python, Hex(Utf16beBytes(c)));
+            aText += c;
+        }
+        std::vector<std::string> aEncoded = PythonCodecs(aPy, false);
+        ASSERT_EQ(aEncoded.size(), aChars.size()) << "python3";
+        std::string aWhole;
+        for (const std::string& h : aEncoded) aWhole += Unhex(h);
+
+        FromU aAll = FromUnicode(row.encoding, aText, kStrictFrom);
+        EXPECT_EQ(aAll.info, 0u);
+        EXPECT_EQ(aAll.consumed, aText.size());
+        ASSERT_EQ(Hex(aAll.bytes), Hex(aWhole));
+
+        kvt_UnicodeToTextConverter cFrom = kvt_createUnicodeToTextConverter(row.encoding);
+        for (size_t cap = 0; cap <= aWhole.size(); ++cap) {
+            SCOPED_TRACE(cap);
+            std::string aExpect;
+            size_t nUnits = 0;
+            for (size_t i = 0; i < aChars.size(); ++i) {
+                std::string b = Unhex(aEncoded[i]);
+                if (aExpect.size() + b.size() > cap) break;
+                aExpect += b;
+                nUnits += aChars[i].size();
+            }
+            std::vector<char> aOut(cap + 16, 'Z');
+            ULONG nInfo = 0xDEAD;
+            size_t nUsed = 0xDEAD;
+            size_t n = kvt_convertUnicodeToText(
+                cFrom, nullptr, reinterpret_cast<const USHORT*>(aText.data()), aText.size(),
+                aOut.data(), cap, kStrictFrom, &nInfo, &nUsed);
+            EXPECT_EQ(nInfo, cap < aWhole.size() ? KVT_INFO_DESTBUFFERTOSMALL : 0u);
+            EXPECT_EQ(nUsed, nUnits);
+            ASSERT_EQ(n, aExpect.size());
+            EXPECT_EQ(std::string(aOut.data(), n), aExpect);
+            EXPECT_EQ(std::string(aOut.data() + n, aOut.size() - n),
+                      std::string(aOut.size() - n, 'Z'))
+                << "past the written bytes";
+        }
+        kvt_destroyUnicodeToTextConverter(cFrom);
+
+        // and back, into targets of every size
+        kvt_TextToUnicodeConverter cTo = kvt_createTextToUnicodeConverter(row.encoding);
+        for (size_t cap = 0; cap <= aText.size(); ++cap) {
+            SCOPED_TRACE(cap);
+            U16 aExpect;
+            size_t nBytes = 0;
+            for (size_t i = 0; i < aChars.size(); ++i) {
+                if (aExpect.size() + aChars[i].size() > cap) break;
+                aExpect += aChars[i];
+                nBytes += aEncoded[i].size() / 2;
+            }
+            std::vector<USHORT> aOut(cap + 16, 0x5A5A);
+            ULONG nInfo = 0xDEAD;
+            size_t nUsed = 0xDEAD;
+            size_t n = kvt_convertTextToUnicode(cTo, nullptr, aWhole.data(), aWhole.size(),
+                                                aOut.data(), cap, kStrictTo, &nInfo, &nUsed);
+            EXPECT_EQ(nInfo, cap < aText.size() ? KVT_INFO_DESTBUFFERTOSMALL : 0u);
+            EXPECT_EQ(nUsed, nBytes);
+            ASSERT_EQ(n, aExpect.size());
+            EXPECT_EQ(U16(aOut.begin(), aOut.begin() + n), aExpect);
+            EXPECT_EQ(std::vector<USHORT>(aOut.begin() + n, aOut.end()),
+                      std::vector<USHORT>(aOut.size() - n, 0x5A5A))
+                << "past the written units";
+        }
+        kvt_destroyTextToUnicodeConverter(cTo);
+    }
+}
+
 // ---- Contexts ----
 
 // A text fed in pieces of every size through one context gives what one call gives: the
