@@ -27,6 +27,10 @@ struct EncodingSizes {
     BYTE nMax = 1;
     BYTE nAverage = 1;
     bool bKnown = false;
+    // Converted without state from character to character by the library's own code: a
+    // conversion cut short by a full target goes on from where it stopped just as a new one
+    // of the whole text would.
+    bool bResumable = false;
 };
 
 EncodingSizes GetSizes(TextEncoding e) {
@@ -37,6 +41,8 @@ EncodingSizes GetSizes(TextEncoding e) {
         a.bKnown = true;
         a.nMax = aInfo.maximumCharSize ? aInfo.maximumCharSize : 1;
         a.nAverage = aInfo.averageCharSize ? aInfo.averageCharSize : 1;
+        a.bResumable =
+            (aInfo.flags & KVT_INFO_FLAG_UNICODE) && !(aInfo.flags & KVT_INFO_FLAG_STATEFUL);
     }
     return a;
 }
@@ -171,30 +177,38 @@ StringData* ImplUnicodeToStringData(const USHORT* pUnits, std::size_t nUnits, Te
     const std::size_t nMax = STRING_MAXLEN;
     std::size_t nSize = nUnits * aSizes.nAverage;
     if (nSize > nMax) nSize = nMax;
-    StringData* pData;
-    std::size_t nWritten;
+    StringData* pData = stringimpl::AllocData(static_cast<USHORT>(nSize));
+    std::size_t nWritten = 0, nUsed = 0;
     for (;;) {
-        pData = stringimpl::AllocData(static_cast<USHORT>(nSize));
         ULONG nInfo;
-        std::size_t nUsed;
-        nWritten = FromUnicode(eTarget, pUnits, nUnits, pData->maStr, nSize, nFlags, nInfo, nUsed);
+        std::size_t nNowUsed;
+        nWritten += FromUnicode(eTarget, pUnits + nUsed, nUnits - nUsed, pData->maStr + nWritten,
+                                nSize - nWritten, nFlags, nInfo, nNowUsed);
+        nUsed += nNowUsed;
         if (!(nInfo & KVT_INFO_DESTBUFFERTOSMALL) || nSize >= nMax) break;
-        kvt_freeMemory(pData);
         // Every retry is strictly larger, so that a stateful encoding, whose consumed count may
         // lag behind what it needs, can never retry for ever.
         std::size_t nRest = nUnits - nUsed;
         std::size_t nNext = nWritten + nRest * aSizes.nMax + nRest + 4;
         if (nNext <= nSize) nNext = nSize + nSize / 2 + 4;
         nSize = nNext < nMax ? nNext : nMax;
+        if (aSizes.bResumable) {
+            // What is written stays; the rest goes on in the grown block.
+            pData = stringimpl::ReallocBlock(pData, offsetof(StringData, maStr) + nSize + 1);
+        } else {
+            // A stateful converter starts again from the beginning.
+            kvt_freeMemory(pData);
+            pData = stringimpl::AllocData(static_cast<USHORT>(nSize));
+            nWritten = nUsed = 0;
+        }
     }
     if (!nWritten) {
         kvt_freeMemory(pData);
         return pEmpty;
     }
     if (nSize > nWritten + 8) {
-        StringData* pExact = stringimpl::NewData(pData->maStr, static_cast<USHORT>(nWritten));
-        kvt_freeMemory(pData);
-        return pExact;
+        // An exact block; shrinking in place keeps the bytes without copying them.
+        pData = stringimpl::ReallocBlock(pData, offsetof(StringData, maStr) + nWritten + 1);
     }
     pData->mnLen = static_cast<USHORT>(nWritten);
     pData->maStr[nWritten] = 0;
@@ -229,10 +243,9 @@ UniStringData* ImplStringToUniStringData(const char* pBytes, std::size_t nBytes,
         return ImplAcquireEmptyUniStringData();
     }
     if (nSize > nWritten + 8) {
-        UniStringData* pExact = kvt_uString_alloc(static_cast<LONG>(nWritten));
-        std::memcpy(pExact->buffer, pData->buffer, nWritten * sizeof(USHORT));
-        kvt_freeMemory(pData);
-        return pExact;
+        // An exact block; shrinking in place keeps the units without copying them.
+        pData = static_cast<UniStringData*>(
+            kvt_reallocateMemory(pData, kvt_uString_headerSize + (nWritten + 1) * sizeof(USHORT)));
     }
     pData->length = static_cast<LONG>(nWritten);
     pData->buffer[nWritten] = 0;

@@ -182,6 +182,44 @@ TEST(BlockConversion, GrowsUntilTheWholeTextFits) {
     }
 }
 
+// The first target, one byte per unit, fills up at every place of a text of wide characters,
+// surrogate pairs and lone surrogates (replaced under 0x1F66): the grown block must hold
+// exactly python's bytes, nothing lost or doubled where the first target ended.
+TEST(BlockConversion, GrowingKeepsEveryByteWhereTheFirstTargetFilled) {
+    const U16 aTail = u"\U0001F600\u00e9\xD800\u65e5\xDC00x\U0001D11E\uffff\u07ffyz";
+    std::vector<U16> aTexts;
+    for (size_t nPlain = 0; nPlain < 40; ++nPlain) {
+        U16 t(nPlain, u'q');
+        for (int k = 0; k < 3; ++k) t += aTail;
+        aTexts.push_back(t);
+    }
+    std::string aScript = "import sys\nfor h in [";
+    for (const U16& t : aTexts) {
+        U16 aReplaced = t;  // what the flag word makes of lone surrogates
+        for (size_t i = 0; i < aReplaced.size(); ++i) {
+            char16_t u = aReplaced[i];
+            bool bHigh = u >= 0xD800 && u < 0xDC00, bLow = u >= 0xDC00 && u < 0xE000;
+            if (bHigh && i + 1 < aReplaced.size() && aReplaced[i + 1] >= 0xDC00 &&
+                aReplaced[i + 1] < 0xE000) {
+                ++i;
+                continue;
+            }
+            if (bHigh || bLow) aReplaced[i] = 0xFFFD;
+        }
+        aScript += "'" + Utf16beHex(aReplaced) + "',";
+    }
+    aScript += "]:\n    print(bytes.fromhex(h).decode('utf-16-be').encode('utf-8').hex())\n";
+    std::istringstream aLines(RunPython(aScript));
+    for (const U16& t : aTexts) {
+        SCOPED_TRACE(t.size());
+        std::string aLine;
+        ASSERT_TRUE(std::getline(aLines, aLine)) << "python3";
+        String aStr(U(t.c_str()), TEXTENCODING_UTF8, 0x1F66);
+        EXPECT_EQ(Hex(Bytes(aStr)), aLine);
+        EXPECT_EQ(aStr.GetBuffer()[aStr.Len()], 0);
+    }
+}
+
 TEST(BlockConversion, CutsAtTheLimitOfEachType) {
     // 40000 units of a two-byte UTF-8 character: at most 65527 bytes, whole characters only
     std::vector<USHORT> aLong(40000, 0xE9);
