@@ -4,7 +4,8 @@
 // The buffer mirrors the underlying data at the stream position nBufFilePos.  While it is
 // "consistent" it may be written back (when dirty); after PutBack it is not, and it is reloaded
 // before any reader other than the one-byte reader looks at it.  The last-transfer bits tell the
-// inline value paths whether nBufFree counts bytes to read or room to write.
+// inline value paths which way they may go; SetFastEnds turns them into the end pointers that
+// the inline paths test.
 #include <quarn/stream/stream.hpp>
 
 #include <new>
@@ -30,11 +31,12 @@ RkStream::RkStream()
       bIsWritable(TRUE),
       nStorePos(0),
       pBuf(nullptr),
+      pReadEnd(nullptr),
+      pByteEnd(nullptr),
+      pWriteEnd(nullptr),
       pBufPos(nullptr),
       nBufSize(0),
       nBufActualLen(0),
-      nBufActualPos(0),
-      nBufFree(0),
       eState(STATE_CONSISTENT),
       nError(ERRCODE_NONE),
       nNumberFormatInt(NUMBERFORMAT_INT_LITTLEENDIAN),
@@ -112,23 +114,54 @@ ULONG RkStream::PutDataChecked(const char* p, ULONG n) {
     return count;
 }
 
+
 void RkStream::WriteBack() {
     if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT)) {
+        SettleBufLen();
+        // A clean buffer takes writes through Write, which marks it dirty again.
+        pWriteEnd = pBuf;
         SeekPos(nBufFilePos);
         const ULONG done = PutDataChecked(pBuf, nBufActualLen);
         if (done < nBufActualLen) {
             // The bytes that the data did not take are no data: readers must not be served them
             // from the buffer.
             nBufActualLen = USHORT(done);
-            if ((eState & STATE_LAST_MASK) == STATE_LAST_READ)
-                nBufFree = nBufActualPos < nBufActualLen ? USHORT(nBufActualLen - nBufActualPos) : 0;
+            if ((eState & STATE_LAST_MASK) == STATE_LAST_READ) {
+                const USHORT pos = BufPos();
+                pReadEnd = pByteEnd = pos < nBufActualLen ? pBuf + nBufActualLen : pBufPos;
+            }
         }
         eState &= BYTE(~STATE_DIRTY);
     }
 }
 
+inline void RkStream::SetFastEnds(ULONG nFree) {
+    char* const pEnd = pBufPos + nFree;
+    char* pRead = pBuf;
+    char* pByte = pBuf;
+    char* pWrite = pBuf;
+    switch (eState & STATE_LAST_MASK) {
+        case STATE_LAST_READ:
+            pRead = pByte = pEnd;
+            break;
+        case STATE_LAST_WRITE:
+            // The fast writer marks nothing dirty, so it runs only on a dirty buffer.
+            if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT))
+                pWrite = pEnd;
+            break;
+        default:
+            // A byte given back is served by the one-byte reader only.
+            if (!(eState & STATE_CONSISTENT)) pByte = pEnd;
+            break;
+    }
+    pReadEnd = pRead;
+    pByteEnd = pByte;
+    pWriteEnd = pWrite;
+}
+
 ULONG RkStream::ReadSlow(void* pv, ULONG n) {
     char* p = static_cast<char*>(pv);
+    SettleBufLen();
     if (!(eState & STATE_CONSISTENT)) RefreshBuffer();
 
     ULONG count;
@@ -137,21 +170,20 @@ ULONG RkStream::ReadSlow(void* pv, ULONG n) {
         nBufFilePos += count;
     } else {
         eState = BYTE((eState & ~STATE_LAST_MASK) | STATE_LAST_READ);
-        ULONG avail = nBufActualLen >= nBufActualPos ? ULONG(nBufActualLen - nBufActualPos) : 0;
+        const USHORT pos = BufPos();
+        ULONG avail = nBufActualLen >= pos ? ULONG(nBufActualLen - pos) : 0;
         if (n <= avail) {
             if (n) std::memcpy(p, pBufPos, n);
-            nBufActualPos = USHORT(nBufActualPos + n);
             pBufPos += n;
             count = n;
         } else {
             WriteBack();
-            const ULONG cur = nBufFilePos + nBufActualPos;
+            const ULONG cur = nBufFilePos + pos;
             if (n > nBufSize) {
                 // Larger than the whole buffer: straight into the caller's memory.
                 eState &= BYTE(~STATE_LAST_MASK);
                 SeekPos(cur);
                 nBufActualLen = 0;
-                nBufActualPos = 0;
                 pBufPos = pBuf;
                 count = GetDataPlain(p, n);
                 nBufFilePos = cur + count;
@@ -162,14 +194,14 @@ ULONG RkStream::ReadSlow(void* pv, ULONG n) {
                 nBufActualLen = USHORT(got);
                 count = got < n ? got : n;
                 std::memcpy(p, pBuf, count);
-                nBufActualPos = USHORT(count);
                 pBufPos = pBuf + count;
             }
         }
     }
 
     eState &= BYTE(~STATE_EOF);
-    nBufFree = nBufActualLen >= nBufActualPos ? USHORT(nBufActualLen - nBufActualPos) : 0;
+    const USHORT pos = BufPos();
+    SetFastEnds(nBufActualLen >= pos ? ULONG(nBufActualLen - pos) : 0);
     if (count < n && nError != ERRCODE_IO_PENDING) eState |= STATE_EOF;
     if (count == n && nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
     return count;
@@ -177,6 +209,7 @@ ULONG RkStream::ReadSlow(void* pv, ULONG n) {
 
 ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
     const char* p = static_cast<const char*>(pv);
+    SettleBufLen();
     if (n == 0) return 0;
     if (!bIsWritable) {
         SetError(ERRCODE_IO_CANTWRITE);
@@ -192,20 +225,18 @@ ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
 
     ULONG result = n;
     eState = BYTE((eState & ~STATE_LAST_MASK) | STATE_LAST_WRITE);
-    if (n <= ULONG(nBufSize - nBufActualPos)) {
+    if (n <= ULONG(nBufSize - BufPos())) {
         std::memcpy(pBufPos, p, n);
-        nBufActualPos = USHORT(nBufActualPos + n);
-        if (nBufActualPos > nBufActualLen) nBufActualLen = nBufActualPos;
         pBufPos += n;
+        if (BufPos() > nBufActualLen) nBufActualLen = BufPos();
         eState |= STATE_DIRTY;
     } else {
         WriteBack();
-        nBufFilePos += nBufActualPos;
+        nBufFilePos += BufPos();
         if (n > nBufSize) {
             // Larger than the whole buffer: straight from the caller's memory.
             eState &= BYTE(~STATE_LAST_MASK);
             nBufActualLen = 0;
-            nBufActualPos = 0;
             pBufPos = pBuf;
             SeekPos(nBufFilePos);
             result = PutDataChecked(p, n);
@@ -214,32 +245,31 @@ ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
             // The rest of the buffer is not read from the underlying data: only the bytes
             // written are valid.
             std::memcpy(pBuf, p, n);
-            nBufActualPos = nBufActualLen = USHORT(n);
+            nBufActualLen = USHORT(n);
             pBufPos = pBuf + n;
             eState |= STATE_DIRTY;
         }
     }
-    nBufFree = USHORT(nBufSize - nBufActualPos);
+    SetFastEnds(ULONG(nBufSize - BufPos()));
     return result;
 }
 
 ULONG RkStream::Seek(ULONG pos) {
+    SettleBufLen();
     eState &= BYTE(~(STATE_EOF | STATE_LAST_MASK));
     if (!pBuf) {
         nBufFilePos = SeekPos(pos);
         return nBufFilePos;
     }
     if (pos != STREAM_SEEK_TO_END && pos >= nBufFilePos && pos - nBufFilePos <= nBufActualLen) {
-        nBufActualPos = USHORT(pos - nBufFilePos);
-        pBufPos = pBuf + nBufActualPos;
-        nBufFree = USHORT(nBufActualLen - nBufActualPos);
+        pBufPos = pBuf + (pos - nBufFilePos);
+        SetFastEnds(ULONG(nBufActualLen - BufPos()));
         return pos;
     }
     WriteBack();
     nBufActualLen = 0;
-    nBufActualPos = 0;
-    nBufFree = 0;
     pBufPos = pBuf;
+    SetFastEnds(0);
     nBufFilePos = SeekPos(pos);
     return nBufFilePos;
 }
@@ -264,6 +294,7 @@ void RkStream::RefreshBuffer() {
         if (nBufActualLen && nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
     }
     eState = BYTE((eState | STATE_CONSISTENT) & ~STATE_LAST_MASK);
+    SetFastEnds(0);
 }
 
 void RkStream::SetBufferSize(USHORT size) {
@@ -278,8 +309,6 @@ void RkStream::SetBufferSize(USHORT size) {
         nBufFilePos = cur;
     }
     nBufActualLen = 0;
-    nBufActualPos = 0;
-    nBufFree = 0;
     nBufSize = 0;
     if (size) {
         pBuf = new (std::nothrow) char[size];
@@ -287,16 +316,16 @@ void RkStream::SetBufferSize(USHORT size) {
     }
     pBufPos = pBuf;
     eState = BYTE((eState | STATE_CONSISTENT) & ~(STATE_LAST_MASK | STATE_DIRTY));
+    SetFastEnds(0);
     if (hadBuffer) SeekPos(cur);
 }
 
 void RkStream::ClearBuffer() {
     nBufActualLen = 0;
-    nBufActualPos = 0;
-    nBufFree = 0;
     nBufFilePos = 0;
     pBufPos = pBuf;
     eState = BYTE((eState | STATE_CONSISTENT) & ~(STATE_DIRTY | STATE_LAST_MASK | STATE_EOF));
+    SetFastEnds(0);
 }
 
 void RkStream::SyncRkStream(ULONG pos) {
@@ -313,6 +342,7 @@ BOOL RkStream::SetStreamSize(ULONG size) {
 }
 
 RkStream& RkStream::PutBack(char c) {
+    SettleBufLen();
     if (!pBuf || nBufActualLen == 0 || Tell() == 0) {
         SetError(ERRCODE_IO_GENERAL);
         return *this;
@@ -320,8 +350,7 @@ RkStream& RkStream::PutBack(char c) {
     WriteBack();
     // This buffer now differs from the underlying data and must never be written back.
     eState &= BYTE(~STATE_CONSISTENT);
-    if (nBufActualPos > 0) {
-        --nBufActualPos;
+    if (BufPos() > 0) {
         --pBufPos;
         *pBufPos = c;
     } else {
@@ -334,8 +363,9 @@ RkStream& RkStream::PutBack(char c) {
         --nBufFilePos;
         *pBuf = c;
     }
-    nBufFree = nBufActualLen >= nBufActualPos ? USHORT(nBufActualLen - nBufActualPos) : 0;
     eState &= BYTE(~(STATE_LAST_MASK | STATE_EOF));
+    const USHORT pos = BufPos();
+    SetFastEnds(nBufActualLen >= pos ? ULONG(nBufActualLen - pos) : 0);
     return *this;
 }
 

@@ -34,6 +34,7 @@
 #include <quarn/core/types.hpp>
 #include <quarn/stream/lockbytes.hpp>
 
+#include <cstddef>
 #include <cstring>
 
 // Open-mode bits of a stream.  The file stream interprets them; the memory stream over a
@@ -77,13 +78,16 @@ public:
     // read clears a pending 0x31D.  While the error word holds an error the base data
     // operations deliver nothing.
     ULONG Read(void* p, ULONG n) {
-        ULONG avail = nBufActualLen >= nBufActualPos ? ULONG(nBufActualLen - nBufActualPos) : 0;
+        // A length that is stale while the fast writer runs (see BufLen) gives the same room
+        // here: it is only behind when the position is at or past it.
+        const ULONG pos = ULONG(pBufPos - pBuf);
+        const ULONG avail = nBufActualLen >= pos ? ULONG(nBufActualLen - pos) : 0;
         if (pBuf && (eState & STATE_CONSISTENT) && n - 1 < avail) {
             std::memcpy(p, pBufPos, n);
             pBufPos += n;
-            nBufActualPos = USHORT(nBufActualPos + n);
-            nBufFree = USHORT(avail - n);
             eState = BYTE((eState & ~(STATE_EOF | STATE_LAST_MASK)) | STATE_LAST_READ);
+            pReadEnd = pByteEnd = pBuf + nBufActualLen;
+            pWriteEnd = pBuf;
             if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
             return n;
         }
@@ -93,13 +97,15 @@ public:
     // 0xC10.  Data that the underlying store does not take in full (at write-back or in a
     // transfer that bypasses the buffer) sets 0xC10, so no byte is dropped silently.
     ULONG Write(const void* p, ULONG n) {
-        if (pBuf && (eState & STATE_CONSISTENT) && bIsWritable && n - 1 < ULONG(nBufSize - nBufActualPos)) {
+        if (pBuf && (eState & STATE_CONSISTENT) && bIsWritable &&
+            n - 1 < ULONG(nBufSize - (pBufPos - pBuf))) {
             std::memcpy(pBufPos, p, n);
             pBufPos += n;
-            nBufActualPos = USHORT(nBufActualPos + n);
-            if (nBufActualPos > nBufActualLen) nBufActualLen = nBufActualPos;
-            nBufFree = USHORT(nBufSize - nBufActualPos);
+            const USHORT pos = USHORT(pBufPos - pBuf);
+            if (pos > nBufActualLen) nBufActualLen = pos;
             eState = BYTE((eState & ~STATE_LAST_MASK) | STATE_LAST_WRITE | STATE_DIRTY);
+            pWriteEnd = pBuf + nBufSize;
+            pReadEnd = pByteEnd = pBuf;
             return n;
         }
         return WriteSlow(p, n);
@@ -109,37 +115,31 @@ public:
     // Raw bytes of a value of `n` (1 to 8) bytes: straight from or into the buffer while the
     // last transfer went the same way and the buffer holds enough, else through Read / Write.
     void ReadValue(void* p, USHORT n) {
-        if ((eState & STATE_LAST_MASK) == STATE_LAST_READ && nBufFree >= n) {
+        if (n == 0) {
+            if ((eState & STATE_LAST_MASK) != STATE_LAST_READ) Read(p, 0);
+        } else if (pReadEnd - pBufPos >= std::ptrdiff_t(n)) {
             std::memcpy(p, pBufPos, n);
             pBufPos += n;
-            nBufActualPos = USHORT(nBufActualPos + n);
-            nBufFree = USHORT(nBufFree - n);
         } else {
             Read(p, n);
         }
     }
     void WriteValue(const void* p, USHORT n) {
-        if ((eState & STATE_LAST_MASK) == STATE_LAST_WRITE && nBufFree >= n) {
+        if (n == 0) {
+            if ((eState & STATE_LAST_MASK) == STATE_LAST_WRITE) eState |= STATE_DIRTY;
+        } else if (pWriteEnd - pBufPos >= std::ptrdiff_t(n)) {
             std::memcpy(pBufPos, p, n);
             pBufPos += n;
-            nBufActualPos = USHORT(nBufActualPos + n);
-            nBufFree = USHORT(nBufFree - n);
-            if (nBufActualPos > nBufActualLen) nBufActualLen = nBufActualPos;
-            eState |= STATE_DIRTY;
         } else {
             Write(p, n);
         }
     }
     // One byte.  The reader also serves a byte given back with PutBack.
     void ReadByte(char& c) {
-        if (nBufFree && ((eState & STATE_LAST_MASK) == STATE_LAST_READ ||
-                         !(eState & STATE_CONSISTENT))) {
+        if (pByteEnd > pBufPos)
             c = *pBufPos++;
-            ++nBufActualPos;
-            --nBufFree;
-        } else {
+        else
             Read(&c, 1);
-        }
     }
     void WriteByte(char c) { WriteValue(&c, 1); }
     // A multi-byte integer or double of `n` (2, 4 or 8) bytes in the stream's number format:
@@ -391,7 +391,7 @@ public:
     // Seek relative to the current position; a target before the start is taken as 0.
     ULONG SeekRel(LONG offset);
     // The current position.
-    ULONG Tell() const { return nBufFilePos + nBufActualPos; }
+    ULONG Tell() const { return nBufFilePos + ULONG(pBufPos - pBuf); }
     // Writes a dirty buffer back (0xC10 when the store takes less), then FlushData() when the
     // stream is writable.
     void Flush();
@@ -503,6 +503,18 @@ private:
         }
     }
 
+    // The buffer offset.
+    USHORT BufPos() const { return USHORT(pBufPos - pBuf); }
+    // The fast writer moves only the current pointer: while it is enabled the valid bytes reach
+    // at least to the current place.
+    USHORT BufLen() const {
+        const USHORT pos = BufPos();
+        return pWriteEnd != pBuf && pos > nBufActualLen ? pos : nBufActualLen;
+    }
+    void SettleBufLen() { nBufActualLen = BufLen(); }
+    // Sets the limits of the fast paths from the state bits and the bytes left in the current
+    // direction.  The valid length must be settled first.
+    void SetFastEnds(ULONG nFree);
     ULONG ReadSlow(void* p, ULONG n);
     BOOL ReadNumberText(char* pText, ULONG& rStart);
     void EndNumberText(ULONG nStart, ULONG nUsed);
@@ -515,11 +527,18 @@ private:
     RkLockBytesRef xLockBytes;  // the store of the base data operations
     ULONG nStorePos;         // where the base GetData/PutData act next in the byte store
     char* pBuf;              // the stream buffer (array allocation), null when unbuffered
-    char* pBufPos;           // the current place in the buffer
+    // The ends of the fast paths; each equals pBuf while its path is off.  ReadValue reads up to
+    // pReadEnd (while the last transfer was a read), ReadByte up to pByteEnd (the same, or the
+    // valid bytes after PutBack), WriteValue writes up to pWriteEnd (while the last transfer was
+    // a write into a dirty buffer).
+    char* pReadEnd;
+    char* pByteEnd;
+    char* pWriteEnd;
+    // The current place in the buffer; its offset is the buffer offset.  (Kept apart from pBuf:
+    // a wide load of both right after the place moved would wait for the store.)
+    char* pBufPos;
     USHORT nBufSize;         // bytes allocated; 0 = unbuffered
-    USHORT nBufActualLen;    // bytes of the buffer that hold data
-    USHORT nBufActualPos;    // the current position relative to the first buffer byte
-    USHORT nBufFree;         // bytes left for the fast paths in the current direction
+    USHORT nBufActualLen;    // bytes of the buffer that hold data (see BufLen)
     BYTE eState;             // STATE_* bits
     ErrorCode nError;        // the kept error word
     USHORT nNumberFormatInt;
