@@ -66,6 +66,13 @@ RkStream& RkStream::operator<<(const unsigned char* pText) {
 }
 
 RkStream& RkStream::operator<<(const String& rStr) {
+    if (eMemoryCharSet == eStreamCharSet) {
+        // Nothing to convert: the caller's text goes out as it is, without a copy.
+        const USHORT nLen = rStr.Len();
+        *this << nLen;
+        if (nLen) Write(rStr.GetBuffer(), nLen);
+        return *this;
+    }
     String aText(rStr);
     ConvertCharSet(aText, eMemoryCharSet, eStreamCharSet);
     const USHORT nLen = aText.Len();
@@ -83,9 +90,11 @@ RkStream& RkStream::operator>>(String& rStr) {
     }
     // No String holds more than STRING_MAXLEN bytes: the few bytes beyond are read past.
     const USHORT nTake = nLen > STRING_MAXLEN ? STRING_MAXLEN : nLen;
+    // The bytes go straight into a new block of the length announced; only a short read has
+    // to cut it.
     char* pText = rStr.AllocBuffer(nTake);
     const ULONG nGot = Read(pText, nTake);
-    rStr.ReleaseBufferAccess(USHORT(nGot));
+    if (nGot != nTake) rStr.ReleaseBufferAccess(USHORT(nGot));
     if (nGot == nTake && nLen > nTake) {
         char aSkip[0x10000 - STRING_MAXLEN];
         Read(aSkip, ULONG(nLen - nTake));
