@@ -253,31 +253,58 @@ void Utf8Run(const USHORT* s, size_t n, BYTE* d, size_t cap, size_t& ri, size_t&
     ro = o;
 }
 
-// Widens the leading bytes of s below 0x80 into units, at most m of them; returns how many.
-size_t WidenAsciiRun(const BYTE* s, size_t m, USHORT* d) {
-    size_t k = 0;
+// Decodes the leading well-formed UTF-8 of s[i..n) into d[o..cap): ASCII, sixteen bytes at a
+// time where the machine has SSE2, and two- and three-byte characters; stops at a character
+// without room and at anything else (four-byte characters, malformed or cut-off sequences),
+// which the caller reads one by one.
+void Utf8DecodeRun(const BYTE* s, size_t n, USHORT* d, size_t cap, size_t& ri, size_t& ro) {
+    size_t i = ri, o = ro;
+    while (i < n && o < cap) {
+        BYTE b0 = s[i];
+        if (b0 < 0x80) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (m - k >= 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-        if (_mm_movemask_epi8(a)) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_unpacklo_epi8(a, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 8), _mm_unpackhi_epi8(a, zero));
-        k += 16;
-    }
+            if (n - i >= 16 && cap - o >= 16) {
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a));
+                if (!mask) {
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + o), _mm_unpacklo_epi8(a, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + o + 8),
+                                     _mm_unpackhi_epi8(a, zero));
+                    i += 16;
+                    o += 16;
+                    continue;
+                }
+                // Of a mixed block, the leading ASCII bytes.
+                size_t k = static_cast<size_t>(__builtin_ctz(mask));
+                for (size_t j = 0; j < k; ++j) d[o + j] = s[i + j];
+                i += k;
+                o += k;
+                continue;
+            }
 #endif
-    while (m - k >= 8) {
-        uint64_t w;
-        std::memcpy(&w, s + k, 8);
-        if (w & 0x8080808080808080ull) break;
-        for (int j = 0; j < 8; ++j) d[k + j] = s[k + j];
-        k += 8;
+            d[o++] = b0;
+            ++i;
+            continue;
+        }
+        if (n - i < 2) break;
+        BYTE b1 = s[i + 1];
+        if (b0 >= 0xC2 && b0 < 0xE0 && (b1 & 0xC0) == 0x80) {
+            d[o++] = static_cast<USHORT>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (n - i < 3) break;
+        BYTE b2 = s[i + 2];
+        if (b0 >= 0xE1 && b0 < 0xF0 && b0 != 0xED && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            d[o++] = static_cast<USHORT>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+            i += 3;
+            continue;
+        }
+        break;
     }
-    while (k < m && s[k] < 0x80) {
-        d[k] = s[k];
-        ++k;
-    }
-    return k;
+    ri = i;
+    ro = o;
 }
 
 // ---- 8-bit to Unicode ----
@@ -411,32 +438,10 @@ Result WideToUnicode(const kvt_TextConverter_Impl* e, const BYTE* s, size_t n, U
                                                                : DecodeUcs4be;
     bool utf8 = e->kind == KVT_KIND_UTF8;
     while (i < n) {
-        if (utf8 && s[i] < 0x80) {
-            size_t m = std::min(n - i, cap - o);
-            if (!m) {
-                r.info |= KVT_INFO_DESTBUFFERTOSMALL;
-                break;
-            }
-            size_t k = WidenAsciiRun(s + i, m, d + o);
-            i += k;
-            o += k;
-            continue;
-        }
-        if (utf8 && o < cap && n - i >= 3) {
-            // Well-formed two- and three-byte characters inline; the rest below.
-            BYTE b0 = s[i], b1 = s[i + 1], b2 = s[i + 2];
-            if (b0 >= 0xC2 && b0 < 0xE0 && (b1 & 0xC0) == 0x80) {
-                d[o++] = static_cast<USHORT>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
-                i += 2;
-                continue;
-            }
-            if (b0 >= 0xE1 && b0 < 0xF0 && b0 != 0xED && (b1 & 0xC0) == 0x80 &&
-                (b2 & 0xC0) == 0x80) {
-                d[o++] =
-                    static_cast<USHORT>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-                i += 3;
-                continue;
-            }
+        if (utf8) {
+            // The common characters in one tight loop; what it leaves, below one by one.
+            Utf8DecodeRun(s, n, d, cap, i, o);
+            if (i == n) break;
         }
         ULONG cp = 0;
         size_t len = 0;
