@@ -176,7 +176,92 @@ __attribute__((target("avx2"))) size_t EqualBlocksAvx2(const char* p1, const cha
     for (; n - i >= 32; i += 32) {
         if (unsigned nBad = BadBytesAvx2(p1 + i, p2 + i)) return i + __builtin_ctz(nBad);
     }
+    // The last bytes in the block that ends at n (the bytes before i in it are known equal).
+    if (i < n) {
+        if (unsigned nBad = BadBytesAvx2(p1 + n - 32, p2 + n - 32))
+            return n - 32 + __builtin_ctz(nBad);
+        i = n;
+    }
     return i;
+}
+
+// The C-string forms below know no lengths.  They read whole blocks that may hold bytes behind
+// a text's terminator, but never a block that crosses into the next page of either text: the
+// block that holds the terminator lies within a page that holds text, so every byte read is
+// mapped.  Bytes behind the terminator never change the result (the terminator itself ends the
+// comparison).  Such reads may leave the text's allocation, which the address sanitiser would
+// report; these functions are kept out of its instrumentation for that reason alone.
+constexpr std::uintptr_t PAGE_BYTES = 4096;  // the least page size: larger pages are multiples
+
+// The bytes from p to the end of its page.
+inline size_t PageRoom(const char* p) {
+    return PAGE_BYTES - (reinterpret_cast<std::uintptr_t>(p) & (PAGE_BYTES - 1));
+}
+
+// True when the bytes at i end the equal prefix: p1's terminator or a case-blind difference.
+inline bool EndsPrefix(const char* p1, const char* p2, size_t i) {
+    return !p1[i] || aLowerTable.maMap[static_cast<unsigned char>(p1[i])] !=
+                         aLowerTable.maMap[static_cast<unsigned char>(p2[i])];
+}
+
+// The bytes of the 32 at p1 and p2 that end the equal prefix, as a mask.
+__attribute__((target("avx2"), no_sanitize("address"))) inline unsigned CStrBadAvx2(
+    const char* p1, const char* p2) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2));
+    return ~unsigned(_mm256_movemask_epi8(
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()), SameAvx2(a, b))));
+}
+
+// The index of the first byte where p1 holds its terminator or p1 and p2 differ case-blind.
+__attribute__((target("avx2"), no_sanitize("address"))) size_t CStrPrefixAvx2(const char* p1,
+                                                                               const char* p2) {
+    const __m256i zero = _mm256_setzero_si256();
+    auto Bad = [p1, p2](size_t i) { return CStrBadAvx2(p1 + i, p2 + i); };
+    size_t i = 0;
+    if (std::min(PageRoom(p1), PageRoom(p2)) >= 32) {
+        if (unsigned nBad = Bad(0)) return __builtin_ctz(nBad);
+        // On from where p1 is aligned, so that its loads never straddle two cache lines.
+        i = 32 - (reinterpret_cast<std::uintptr_t>(p1) & 31);
+    }
+    for (;;) {
+        size_t nRoom = std::min(PageRoom(p1 + i), PageRoom(p2 + i));
+        if (nRoom < 32) {
+            // One text's page ends within the next block: the block that ends at that page end
+            // (the bytes before i in it are known equal), or single bytes at the start.
+            if (i + nRoom >= 32) {
+                size_t j = i + nRoom - 32;
+                if (unsigned nBad = Bad(j)) return j + __builtin_ctz(nBad);
+                i += nRoom;
+            } else {
+                for (size_t nEnd = i + nRoom; i < nEnd; ++i)
+                    if (EndsPrefix(p1, p2, i)) return i;
+            }
+            continue;
+        }
+        // 128 bytes a round while both pages have room: one zero test over the bytewise
+        // minimum and one mask for all four blocks.
+        for (; nRoom >= 128; nRoom -= 128, i += 128) {
+            const char* a = p1 + i;
+            const char* b = p2 + i;
+            __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+            __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32));
+            __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 64));
+            __m256i a3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 96));
+            __m256i good = _mm256_and_si256(
+                _mm256_and_si256(
+                    SameAvx2(a0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b))),
+                    SameAvx2(a1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32)))),
+                _mm256_and_si256(
+                    SameAvx2(a2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 64))),
+                    SameAvx2(a3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 96)))));
+            __m256i least = _mm256_min_epu8(_mm256_min_epu8(a0, a1), _mm256_min_epu8(a2, a3));
+            good = _mm256_andnot_si256(_mm256_cmpeq_epi8(least, zero), good);
+            if (_mm256_movemask_epi8(good) != -1) break;
+        }
+        for (; nRoom >= 32; nRoom -= 32, i += 32)
+            if (unsigned nBad = Bad(i)) return i + __builtin_ctz(nBad);
+    }
 }
 
 size_t EqualBlocksSse2(const char* p1, const char* p2, size_t n) {
@@ -195,6 +280,41 @@ size_t EqualBlocksSse2(const char* p1, const char* p2, size_t n) {
     }
     return i;
 }
+
+// The bytes of the 16 at p1 and p2 that end the equal prefix, as a mask.
+__attribute__((no_sanitize("address"))) inline unsigned CStrBadSse2(const char* p1,
+                                                                    const char* p2) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2));
+    __m128i la = QUARN_LOWER_BYTES(__m128i, a, _mm_add_epi8, _mm_cmpgt_epi8, _mm_and_si128,
+                                   _mm_set1_epi8);
+    __m128i lb = QUARN_LOWER_BYTES(__m128i, b, _mm_add_epi8, _mm_cmpgt_epi8, _mm_and_si128,
+                                   _mm_set1_epi8);
+    __m128i good = _mm_andnot_si128(_mm_cmpeq_epi8(a, _mm_setzero_si128()), _mm_cmpeq_epi8(la, lb));
+    return ~unsigned(_mm_movemask_epi8(good)) & 0xFFFF;
+}
+
+// As CStrPrefixAvx2, sixteen bytes at a time.
+__attribute__((no_sanitize("address"))) size_t CStrPrefixSse2(const char* p1, const char* p2) {
+    auto Bad = [p1, p2](size_t i) { return CStrBadSse2(p1 + i, p2 + i); };
+    size_t i = 0;
+    for (;;) {
+        size_t nRoom = std::min(PageRoom(p1 + i), PageRoom(p2 + i));
+        if (nRoom < 16) {
+            if (i + nRoom >= 16) {
+                size_t j = i + nRoom - 16;
+                if (unsigned nBad = Bad(j)) return j + __builtin_ctz(nBad);
+                i += nRoom;
+            } else {
+                for (size_t nEnd = i + nRoom; i < nEnd; ++i)
+                    if (EndsPrefix(p1, p2, i)) return i;
+            }
+            continue;
+        }
+        for (; nRoom >= 16; nRoom -= 16, i += 16)
+            if (unsigned nBad = Bad(i)) return i + __builtin_ctz(nBad);
+    }
+}
 #undef QUARN_LOWER_BYTES
 
 // Chosen when the library is loaded; the processor must be asked before its flags are read,
@@ -207,7 +327,23 @@ size_t (*const pEqualBlocks)(const char*, const char*, size_t) = [] {
 inline size_t EqualBlocks(const char* p1, const char* p2, size_t n) {
     return n >= 16 ? pEqualBlocks(p1, p2, n) : 0;
 }
+
+size_t (*const pCStrPrefix)(const char*, const char*) = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? CStrPrefixAvx2 : CStrPrefixSse2;
+}();
+inline size_t CStrPrefix(const char* p1, const char* p2) {
+    return pCStrPrefix(p1, p2);
+}
 #else
+inline size_t CStrPrefix(const char* p1, const char* p2) {
+    size_t i = 0;
+    while (p1[i] && aLowerTable.maMap[static_cast<unsigned char>(p1[i])] ==
+                        aLowerTable.maMap[static_cast<unsigned char>(p2[i])])
+        ++i;
+    return i;
+}
+
 inline size_t EqualBlocks(const char*, const char*, size_t) {
     return 0;
 }
@@ -687,20 +823,10 @@ StringCompare String::ICompare(const String& rStr, USHORT nLen) const {
 int rkstricmp(const char* pStr1, const char* pStr2) {
     pStr1 = NotNull(pStr1);
     pStr2 = NotNull(pStr2);
-    // Window by window, each four times the last (up to 16 KB): strnlen finds how far both
-    // texts are readable, so the block comparison never reads past a terminator, and texts
-    // that differ early cost little.
-    for (size_t nWindow = 256;; nWindow = std::min<size_t>(nWindow * 4, 16384)) {
-        size_t n = std::min(strnlen(pStr1, nWindow), strnlen(pStr2, nWindow));
-        if (n < nWindow) return CaseBlindCompare(pStr1, pStr2, n + 1);
-        // No zero byte within the window in either text.
-        for (size_t i = EqualBlocks(pStr1, pStr2, n); i < n; ++i) {
-            int n1 = LowerSigned(pStr1[i]), n2 = LowerSigned(pStr2[i]);
-            if (n1 != n2) return n1 - n2;
-        }
-        pStr1 += n;
-        pStr2 += n;
-    }
+    // One pass up to the first difference or pStr1's terminator (a terminator in pStr2 alone is
+    // a difference).
+    size_t i = CStrPrefix(pStr1, pStr2);
+    return LowerSigned(pStr1[i]) - LowerSigned(pStr2[i]);
 }
 
 BOOL operator==(const String& rStr1, const String& rStr2) {

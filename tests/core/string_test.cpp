@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstddef>
@@ -699,6 +702,71 @@ TEST(StringCompare, CaseBlindOverLongTexts) {
     // A zero byte inside a counted text ends the comparison there.
     String aZero("abc\0xyz", 7), aOther("ABC\0QRS", 7);
     EXPECT_EQ(aZero.ICompare(aOther), COMPARE_EQUAL);
+}
+
+// C strings that end right before a page that may not be read: the comparison must not touch
+// it, whatever the two texts' places within their pages, and must still give the byte rule.
+TEST(StringCompare, RkstricmpStopsAtTheLastReadablePage) {
+    const size_t nPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // Two texts of two readable pages each, every one followed by a page that may not be read.
+    char* aMap[2];
+    for (char*& p : aMap) {
+        void* pMap = mmap(nullptr, 3 * nPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                          -1, 0);
+        ASSERT_NE(pMap, MAP_FAILED);
+        p = static_cast<char*>(pMap);
+        ASSERT_EQ(mprotect(p + 2 * nPage, nPage, PROT_NONE), 0);
+    }
+    auto Want = [](const char* x, const char* y) {
+        for (size_t i = 0;; ++i) {
+            int a = static_cast<signed char>(x[i]), b = static_cast<signed char>(y[i]);
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (b >= 'A' && b <= 'Z') b += 32;
+            if (a != b || !a) return a - b;
+        }
+    };
+    // Places a text of nLen bytes (and its terminator) so that it ends nGap bytes before the
+    // page that may not be read; letters alternate in case between the two texts.
+    auto Place = [&](int nText, size_t nLen, size_t nGap, char cLast) {
+        char* pEnd = aMap[nText] + 2 * nPage - nGap;
+        char* p = pEnd - nLen - 1;
+        for (size_t i = 0; i < nLen; ++i)
+            p[i] = static_cast<char>((nText ? 'A' : 'a') + static_cast<char>(i % 26));
+        if (nLen) p[nLen - 1] = cLast;
+        p[nLen] = 0;
+        return p;
+    };
+    // Also texts that start a few bytes before a page boundary and go on past it.
+    const size_t aLens[] = {0,   1,   15,  16,  31,          32,          33,
+                            100, 127, 128, 129, nPage + 5, nPage + 20, nPage + 300};
+    for (size_t nLen1 : aLens) {
+        for (size_t nLen2 : {nLen1, nLen1 + 1, nLen1 + 40}) {
+            for (size_t nGap1 : {0u, 1u, 17u}) {
+                for (size_t nGap2 : {0u, 5u, 31u}) {
+                    for (char cLast : {'q', 'Q', '~'}) {
+                        const char* a = Place(0, nLen1, nGap1, 'q');
+                        char* b = Place(1, nLen2, nGap2, cLast);
+                        SCOPED_TRACE(testing::Message() << nLen1 << " " << nLen2 << " " << nGap1
+                                                        << " " << nGap2 << " " << cLast);
+                        EXPECT_EQ(rkstricmp(a, b), Want(a, b));
+                        EXPECT_EQ(rkstricmp(b, a), Want(b, a));
+                        // A difference around the place where the second text enters its
+                        // last page, or in the middle.
+                        const size_t nEnter = static_cast<size_t>(aMap[1] + nPage - b);
+                        for (size_t nAt : {nEnter - 17, nEnter - 1, nEnter, nLen2 / 2}) {
+                            if (nAt >= std::min(nLen1, nLen2)) continue;
+                            char cOld = b[nAt];
+                            b[nAt] = '#';
+                            EXPECT_EQ(rkstricmp(a, b), Want(a, b)) << nAt;
+                            EXPECT_EQ(rkstricmp(b, a), Want(b, a)) << nAt;
+                            b[nAt] = cOld;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (char* p : aMap) munmap(p, 3 * nPage);
 }
 
 TEST(StringCompare, Operators) {
