@@ -86,7 +86,7 @@ void RkStream::AddMark(ULONG) {}
 void RkStream::RemoveMark(ULONG) {}
 
 // GetData, then undo the scrambling of what arrived.
-ULONG RkStream::GetDataPlain(char* p, ULONG n) {
+inline ULONG RkStream::GetDataPlain(char* p, ULONG n) {
     ULONG count = GetData(p, n);
     if (nCryptMask)
         for (ULONG i = 0; i < count; ++i) p[i] = Descramble(p[i], nCryptMask);
@@ -96,7 +96,7 @@ ULONG RkStream::GetDataPlain(char* p, ULONG n) {
 // PutData through the scrambler; sets 0xC10 when the data is not taken in full.  With the
 // scrambler the data goes in pieces; a short piece ends the transfer, for the next piece would
 // land at the wrong place.
-ULONG RkStream::PutDataChecked(const char* p, ULONG n) {
+inline ULONG RkStream::PutDataChecked(const char* p, ULONG n) {
     ULONG count = 0;
     if (!nCryptMask) {
         count = PutData(p, n);
@@ -115,7 +115,7 @@ ULONG RkStream::PutDataChecked(const char* p, ULONG n) {
 }
 
 
-void RkStream::WriteBack() {
+inline void RkStream::WriteBack() {
     if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT)) {
         SettleBufLen();
         // A clean buffer takes writes through Write, which marks it dirty again.

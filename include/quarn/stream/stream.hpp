@@ -520,6 +520,7 @@ private:
     void EndNumberText(ULONG nStart, ULONG nUsed);
     void WriteNumberText(const char* pText, int nLen);
     ULONG WriteSlow(const void* p, ULONG n);
+    // The buffer machinery of stream.cpp, inlined there into the slow paths.
     void WriteBack();
     ULONG GetDataPlain(char* p, ULONG n);
     ULONG PutDataChecked(const char* p, ULONG n);
