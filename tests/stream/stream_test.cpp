@@ -391,6 +391,37 @@ TEST(StreamBuffer, WriteSeekReadStaysInTheBuffer) {
     EXPECT_EQ(std::string(v.data.begin(), v.data.end()), "hello");
 }
 
+// The inline value writers keep writing into a buffer that a flush has made clean: the buffer
+// turns dirty again, its valid bytes grow with them, and only then is it written back once more.
+TEST(StreamBuffer, ValuesWrittenAfterAFlushAreWrittenBackOnce) {
+    VectorStream v(16);
+    v << ULONG(0x11111111) << ULONG(0x22222222);
+    v.Flush();
+    EXPECT_EQ(v.puts, 1);
+    EXPECT_EQ(v.data.size(), 8u);
+    v.Flush();
+    EXPECT_EQ(v.puts, 1) << "a clean buffer was written back";
+    v << USHORT(0x3333) << 'x';
+    EXPECT_EQ(v.Tell(), 11u);
+    v.Flush();
+    EXPECT_EQ(v.puts, 2);
+    EXPECT_EQ(Hex(v.data), "1111111122222222333378");
+    // The bytes written stay readable from the buffer without touching the data.
+    v.ResetCounts();
+    EXPECT_EQ(v.Seek(8), 8u);
+    USHORT n = 0;
+    char c = 0;
+    v >> n >> c;
+    EXPECT_EQ(n, 0x3333);
+    EXPECT_EQ(c, 'x');
+    EXPECT_EQ(v.Touches(), 0);
+    // Writing over the end after reading makes the buffer longer by exactly the bytes written.
+    v << ULONG(0x44444444);
+    EXPECT_EQ(v.Tell(), 15u);
+    v.Flush();
+    EXPECT_EQ(Hex(v.data), "111111112222222233337844444444");
+}
+
 TEST(StreamBuffer, LargeReadBypassesTheBuffer) {
     const std::vector<char> all = Pattern(1000);
     VectorStream v(256, all);
