@@ -189,8 +189,9 @@ __attribute__((target("avx2"))) size_t EqualBlocksAvx2(const char* p1, const cha
 // a text's terminator, but never a block that crosses into the next page of either text: the
 // block that holds the terminator lies within a page that holds text, so every byte read is
 // mapped.  Bytes behind the terminator never change the result (the terminator itself ends the
-// comparison).  Such reads may leave the text's allocation, which the address sanitiser would
-// report; these functions are kept out of its instrumentation for that reason alone.
+// comparison).  Such reads may leave the text's allocation, which the address
+// and thread sanitisers would report; these functions are kept out of their instrumentation
+// for that reason alone.
 constexpr std::uintptr_t PAGE_BYTES = 4096;  // the least page size: larger pages are multiples
 
 // The bytes from p to the end of its page.
@@ -205,7 +206,7 @@ inline bool EndsPrefix(const char* p1, const char* p2, size_t i) {
 }
 
 // The bytes of the 32 at p1 and p2 that end the equal prefix, as a mask.
-__attribute__((target("avx2"), no_sanitize("address"))) inline unsigned CStrBadAvx2(
+__attribute__((target("avx2"), no_sanitize("address", "thread"))) inline unsigned CStrBadAvx2(
     const char* p1, const char* p2) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2));
@@ -214,7 +215,7 @@ __attribute__((target("avx2"), no_sanitize("address"))) inline unsigned CStrBadA
 }
 
 // The index of the first byte where p1 holds its terminator or p1 and p2 differ case-blind.
-__attribute__((target("avx2"), no_sanitize("address"))) size_t CStrPrefixAvx2(const char* p1,
+__attribute__((target("avx2"), no_sanitize("address", "thread"))) size_t CStrPrefixAvx2(const char* p1,
                                                                                const char* p2) {
     const __m256i zero = _mm256_setzero_si256();
     auto Bad = [p1, p2](size_t i) { return CStrBadAvx2(p1 + i, p2 + i); };
@@ -282,7 +283,7 @@ size_t EqualBlocksSse2(const char* p1, const char* p2, size_t n) {
 }
 
 // The bytes of the 16 at p1 and p2 that end the equal prefix, as a mask.
-__attribute__((no_sanitize("address"))) inline unsigned CStrBadSse2(const char* p1,
+__attribute__((no_sanitize("address", "thread"))) inline unsigned CStrBadSse2(const char* p1,
                                                                     const char* p2) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2));
@@ -295,7 +296,7 @@ __attribute__((no_sanitize("address"))) inline unsigned CStrBadSse2(const char* 
 }
 
 // As CStrPrefixAvx2, sixteen bytes at a time.
-__attribute__((no_sanitize("address"))) size_t CStrPrefixSse2(const char* p1, const char* p2) {
+__attribute__((no_sanitize("address", "thread"))) size_t CStrPrefixSse2(const char* p1, const char* p2) {
     auto Bad = [p1, p2](size_t i) { return CStrBadSse2(p1 + i, p2 + i); };
     size_t i = 0;
     for (;;) {
