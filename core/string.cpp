@@ -22,7 +22,7 @@ StringData String::maEmptyData = {0, 0, {0}};
 
 namespace stringimpl {
 
-thread_local SmallBlockCache tCache;
+__thread SmallBlockCache tCache;
 
 namespace {
 

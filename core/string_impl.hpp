@@ -32,8 +32,9 @@ inline LONG RefCount(const StringData* p) {
 constexpr std::size_t SMALL_BLOCK_SIZE = 24;
 
 // The blocks of short texts that this thread has freed, for its next short texts.  Plain data
-// in the static thread-local area, so that reaching it costs neither a call nor an
-// initialisation check; a closer empties it when the thread ends (see FreeBlock).
+// in the static thread-local area (declared in the C way, as data that needs no constructor),
+// so that reaching it costs neither a call nor an initialisation check; a closer empties it when
+// the thread ends (see FreeBlock).
 constexpr unsigned CACHE_SLOTS = 16;
 struct SmallBlockCache {
     void* maBlocks[CACHE_SLOTS];
@@ -41,7 +42,7 @@ struct SmallBlockCache {
     bool mbArmed;   // the closer has been set up
     bool mbClosed;  // the thread is ending: nothing more is cached
 };
-extern thread_local SmallBlockCache tCache __attribute__((tls_model("initial-exec")));
+extern __thread SmallBlockCache tCache __attribute__((tls_model("initial-exec")));
 
 // Memory for a new block from the allocator, at least SMALL_BLOCK_SIZE bytes.
 StringData* AllocBlockSlow(std::size_t nSize);

@@ -16,7 +16,7 @@ namespace {
 // bytes of a 16-byte number, in memory order, with zero bytes behind it, and stored whole, so
 // that no digit goes through memory one pair at a time.
 constexpr std::size_t NUMBER_BYTES = 16;
-static_assert(HEADER_SIZE + NUMBER_BYTES <= SMALL_BLOCK_SIZE,
+static_assert(HEADER_SIZE + 1 + 8 <= SMALL_BLOCK_SIZE && HEADER_SIZE + NUMBER_BYTES <= SMALL_BLOCK_SIZE,
               "a number's block must take its text in one store of 16 bytes");
 typedef unsigned __int128 NumberBytes;
 
@@ -66,7 +66,36 @@ inline ULONG Magnitude(LONG n) {
     return n < 0 ? 0u - static_cast<ULONG>(n) : static_cast<ULONG>(n);
 }
 
+// The eight digits of n < 10^8 as text, the first in the low byte.
+inline UINT64 EightDigitText(ULONG n) {
+    const ULONG n1 = n / 10000, n2 = n - n1 * 10000;
+    return UINT64(aDigitPairs.maPair[n1 / 100]) | UINT64(aDigitPairs.maPair[n1 % 100]) << 16 |
+           UINT64(aDigitPairs.maPair[n2 / 100]) << 32 | UINT64(aDigitPairs.maPair[n2 % 100]) << 48;
+}
+
+inline void Store8(char* pDst, UINT64 n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(pDst, &n, 8);
+#else
+    for (std::size_t i = 0; i < 8; ++i) pDst[i] = char(n >> (8 * i));
+#endif
+}
+
 StringData* NumberData(ULONG nAbs, bool bNegative) {
+    if (__builtin_expect(nAbs < 100000000, 1)) {
+        // Up to eight digits, built in one word; the leading '0' bytes are shifted out.  The
+        // sign goes first in any case and is written over by the digits when there is none.
+        const UINT64 nText = EightDigitText(nAbs);
+        const int nZeros = __builtin_ctzll((nText - 0x3030303030303030u) | UINT64(1) << 56) >> 3;
+        const USHORT nLen = USHORT(8 - nZeros + bNegative);
+        StringData* pData = AllocBlock(SMALL_BLOCK_SIZE);  // holds a sign and eight digits
+        pData->mnRefCount = 1;
+        pData->mnLen = nLen;
+        pData->maStr[0] = '-';
+        Store8(pData->maStr + bNegative, nText >> (8 * nZeros));
+        pData->maStr[nLen] = 0;
+        return pData;
+    }
     USHORT nLen;
     const NumberBytes nText = FormatNumber(nAbs, bNegative, nLen);
     StringData* pData = AllocData(nLen);  // a small block: it holds all 16 bytes

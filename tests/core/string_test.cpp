@@ -868,6 +868,35 @@ TEST(StringBuffer, AccessGivesAPrivateBlock) {
 
 // ---- Numbers ----------------------------------------------------------------------------------
 
+// Every digit count and both signs: the powers of ten and their neighbours, and a sweep of
+// values of every bit length; the text and its terminator must be what printf writes.
+TEST(StringNumbers, EveryDigitCountAgainstPrintf) {
+    std::vector<long long> aValues;
+    for (long long nPow = 1; nPow <= 10000000000LL; nPow *= 10)
+        for (long long d : {-1LL, 0LL, 1LL}) aValues.push_back(nPow + d);
+    unsigned x = 99;
+    for (int i = 0; i < 2000; ++i) {
+        x = x * 1103515245u + 12345u;
+        aValues.push_back(static_cast<long long>(x >> (x % 32)));
+    }
+    for (long long v : aValues) {
+        char aWant[32];
+        if (v <= 4294967295LL) {
+            std::snprintf(aWant, sizeof aWant, "%u", static_cast<unsigned>(v));
+            String s(static_cast<ULONG>(v));
+            EXPECT_EQ(Text(s), aWant);
+            EXPECT_STREQ(s.GetBuffer(), aWant);
+        }
+        for (long long w : {v, -v}) {
+            if (w < INT32_MIN || w > INT32_MAX) continue;
+            std::snprintf(aWant, sizeof aWant, "%d", static_cast<int>(w));
+            String s(static_cast<LONG>(w));
+            EXPECT_EQ(Text(s), aWant);
+            EXPECT_STREQ(s.GetBuffer(), aWant);
+        }
+    }
+}
+
 TEST(StringNumbers, DecimalTextAgainstPrintf) {
     const long long aSigned[] = {0,
                                  -1,
