@@ -183,13 +183,6 @@ enum LineEndForm { FORM_CR, FORM_LF, FORM_CRLF, FORM_LFCR };
 
 // ---- Search ------------------------------------------------------------------------------
 
-USHORT String::Search(char c, USHORT nIndex) const {
-    USHORT nLen = mpData->mnLen;
-    if (nIndex >= nLen) return STRING_NOTFOUND;
-    const void* p = std::memchr(mpData->maStr + nIndex, c, nLen - nIndex);
-    return p ? static_cast<USHORT>(static_cast<const char*>(p) - mpData->maStr) : STRING_NOTFOUND;
-}
-
 USHORT String::Search(const String& rStr, USHORT nIndex) const {
     return FindPattern(mpData->maStr, mpData->mnLen, nIndex, rStr.mpData->maStr,
                        rStr.mpData->mnLen);

@@ -26,6 +26,8 @@
 
 #include <quarn/core/types.hpp>
 
+#include <cstring>
+
 class UniString;
 
 // As a count argument: up to the end of the text (or measure a C string).
@@ -180,7 +182,13 @@ public:
 
     // ---- Search, replace, tokens and prefix match ------------------------------------------
     // First position at or after nIndex, or STRING_NOTFOUND.
-    USHORT Search(char c, USHORT nIndex = 0) const;
+    // Inline: a character search is memchr over the text and nothing more.
+    USHORT Search(char c, USHORT nIndex = 0) const {
+        const USHORT nLen = mpData->mnLen;
+        if (nIndex >= nLen) return STRING_NOTFOUND;
+        const void* p = std::memchr(mpData->maStr + nIndex, c, nLen - nIndex);
+        return p ? static_cast<USHORT>(static_cast<const char*>(p) - mpData->maStr) : STRING_NOTFOUND;
+    }
     USHORT Search(const String& rStr, USHORT nIndex = 0) const;
     USHORT Search(const char* pCharStr, USHORT nIndex = 0) const;
     // Last position strictly before nIndex (clipped to the length), or STRING_NOTFOUND.
