@@ -1,11 +1,36 @@
-// The published table of the built-in country formats, shared by the locale-data and the
-// formatting tests: one row per format identifier, in the registry's order.
+// What the locale-data and formatting tests share: text helpers, and the published table of
+// the built-in country formats, one row per format identifier in the registry's order.
 #ifndef QUARN_TESTS_INTL_COUNTRYROWS_HPP
 #define QUARN_TESTS_INTL_COUNTRYROWS_HPP
 
+#include <quarn/core/string.hpp>
 #include <quarn/intl/isolang.hpp>
 
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
 namespace quarn_test {
+
+// The bytes of a String, for comparisons with expected texts.
+inline std::string Text(const String& r) { return std::string(r.GetBuffer(), r.Len()); }
+
+// UTF-8 to ISO 8859-1 by iconv; fails the test on a character outside ISO 8859-1.
+inline std::string Latin1(const std::string& aUtf8) {
+    iconv_t h = iconv_open("ISO-8859-1", "UTF-8");
+    EXPECT_NE(h, iconv_t(-1));
+    std::string aIn(aUtf8);
+    std::string aOut(aIn.size() + 1, '\0');
+    char* pIn = &aIn[0];
+    char* pOut = &aOut[0];
+    size_t nIn = aIn.size(), nOut = aOut.size();
+    const size_t nRet = iconv(h, &pIn, &nIn, &pOut, &nOut);
+    iconv_close(h);
+    EXPECT_NE(nRet, size_t(-1)) << aUtf8;
+    aOut.resize(aOut.size() - nOut);
+    return aOut;
+}
 
 struct FormatRow {
     LanguageId eLanguage;

@@ -21,23 +21,10 @@
 namespace {
 
 using quarn_test::FormatRow;
+using quarn_test::Latin1;
+using quarn_test::Text;
 using quarn_test::kFormatRows;
 
-// UTF-8 to ISO 8859-1 by iconv; fails the test on a character outside ISO 8859-1.
-std::string Latin1(const std::string& aUtf8) {
-    iconv_t h = iconv_open("ISO-8859-1", "UTF-8");
-    EXPECT_NE(h, iconv_t(-1));
-    std::string aIn(aUtf8);
-    std::string aOut(aIn.size() + 1, '\0');
-    char* pIn = &aIn[0];
-    char* pOut = &aOut[0];
-    size_t nIn = aIn.size(), nOut = aOut.size();
-    const size_t nRet = iconv(h, &pIn, &nIn, &pOut, &nOut);
-    iconv_close(h);
-    EXPECT_NE(nRet, size_t(-1)) << aUtf8;
-    aOut.resize(aOut.size() - nOut);
-    return aOut;
-}
 
 // ISO 8859-1 to UTF-8 by iconv, for readable failure messages and the encoding checks.
 std::string Utf8(const std::string& aLatin1) {
@@ -54,9 +41,6 @@ std::string Utf8(const std::string& aLatin1) {
     return aOut;
 }
 
-std::string Text(const String& r) {
-    return std::string(r.GetBuffer(), r.Len());
-}
 
 class IntnFormatTest : public ::testing::Test {
 protected:

@@ -19,6 +19,8 @@
 namespace {
 
 using quarn_test::FormatRow;
+using quarn_test::Latin1;
+using quarn_test::Text;
 using quarn_test::kFormatRows;
 
 struct LanguageSet {
@@ -145,25 +147,7 @@ const LanguageSet kLanguageSets[] = {
 };
 // clang-format on
 
-// UTF-8 to ISO 8859-1 by iconv; fails the test on a character outside ISO 8859-1.
-std::string Latin1(const char* pUtf8) {
-    iconv_t h = iconv_open("ISO-8859-1", "UTF-8");
-    EXPECT_NE(h, iconv_t(-1));
-    std::string aIn(pUtf8);
-    std::string aOut(aIn.size() + 1, '\0');
-    char* pIn = &aIn[0];
-    char* pOut = &aOut[0];
-    size_t nIn = aIn.size(), nOut = aOut.size();
-    const size_t nRet = iconv(h, &pIn, &nIn, &pOut, &nOut);
-    iconv_close(h);
-    EXPECT_NE(nRet, size_t(-1)) << pUtf8;
-    aOut.resize(aOut.size() - nOut);
-    return aOut;
-}
 
-std::string Text(const String& r) {
-    return std::string(r.GetBuffer(), r.Len());
-}
 
 class LocaleDataTest : public ::testing::Test {
 protected:
