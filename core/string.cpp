@@ -55,13 +55,11 @@ inline void FreeBlock(StringData* p) {
 }  // namespace
 
 StringData* AllocBlockSlow(std::size_t nSize) {
-    return static_cast<StringData*>(
-        kvt_allocateMemory(nSize < SMALL_BLOCK_SIZE ? SMALL_BLOCK_SIZE : nSize));
+    return static_cast<StringData*>(kvt_allocateMemory(BlockSize(nSize)));
 }
 
 StringData* ReallocBlock(StringData* p, std::size_t nSize) {
-    return static_cast<StringData*>(
-        kvt_reallocateMemory(p, nSize < SMALL_BLOCK_SIZE ? SMALL_BLOCK_SIZE : nSize));
+    return static_cast<StringData*>(kvt_reallocateMemory(p, BlockSize(nSize)));
 }
 
 StringData* NewData(const char* pStr, USHORT nLen) {
@@ -889,8 +887,18 @@ void String::ReleaseBufferAccess(USHORT nLen) {
 }
 
 char* String::AllocBuffer(USHORT nLen) {
-    ReleaseData(mpData);
     nLen = std::min(nLen, STRING_MAXLEN);
+    // A block that no other handle shares takes the new text when its length says it has the
+    // room: reading texts one after another into one String then costs no allocation.  A block
+    // grown for appending loses its mark, whose spare room is reckoned from the length.
+    if (nLen && mpData != &maEmptyData && RefCount(mpData) == 1 &&
+        HEADER_SIZE + nLen + 1 <= BlockSize(HEADER_SIZE + mpData->mnLen + 1)) {
+        mpData->mnRefCount = 1;
+        mpData->mnLen = nLen;
+        mpData->maStr[nLen] = 0;
+        return mpData->maStr;
+    }
+    ReleaseData(mpData);
     mpData = nLen ? AllocData(nLen) : &maEmptyData;
     return mpData->maStr;
 }

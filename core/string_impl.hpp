@@ -31,6 +31,14 @@ inline LONG RefCount(const StringData* p) {
 // the allocator needs to hear of it.
 constexpr std::size_t SMALL_BLOCK_SIZE = 24;
 
+// The bytes allocated for a block that needs nNeed: at least SMALL_BLOCK_SIZE, and otherwise
+// 8 bytes short of a multiple of 16, the sizes a 64-bit C library's allocator hands out anyway.
+// Every block gets at least the size for its length, also after the length went down, so the
+// room of any block follows from its length (see String::AllocBuffer).
+constexpr std::size_t BlockSize(std::size_t nNeed) {
+    return nNeed <= SMALL_BLOCK_SIZE ? SMALL_BLOCK_SIZE : ((nNeed + 7) | 15) - 7;
+}
+
 // The blocks of short texts that this thread has freed, for its next short texts.  Plain data
 // in the static thread-local area (declared in the C way, as data that needs no constructor),
 // so that reaching it costs neither a call nor an initialisation check; a closer empties it when

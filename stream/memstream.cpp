@@ -107,6 +107,18 @@ ULONG RkMemoryStream::SeekPos(ULONG pos) {
 
 void RkMemoryStream::FlushData() {}
 
+char* RkMemoryStream::GetDirectData(BOOL bWrite, ULONG& rEnd, ULONG& rSize) {
+    if (!pBlock || (bWrite && nResize && nResize <= GetBufferSize())) return nullptr;
+    rEnd = nEndOfData;
+    rSize = nSize;
+    return pBlock;
+}
+
+void RkMemoryStream::SetDirectPos(ULONG nNewPos, BOOL bWritten) {
+    nPos = nNewPos;
+    if (bWritten && nNewPos > nEndOfData) nEndOfData = nNewPos;
+}
+
 void RkMemoryStream::SetSize(ULONG size) {
     if (!bOwnsData) {
         // The caller's block is neither ours to free nor to replace.

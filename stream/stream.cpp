@@ -31,6 +31,7 @@ RkStream::RkStream()
       bIsWritable(TRUE),
       nStorePos(0),
       pBuf(nullptr),
+      pStreamBuf(nullptr),
       pReadEnd(nullptr),
       pByteEnd(nullptr),
       pWriteEnd(nullptr),
@@ -58,9 +59,10 @@ RkStream::RkStream()
 }
 
 RkStream::~RkStream() {
-    // Only the base data operations run here; a subclass has flushed in its own destructor.
+    // Only the base data operations run here; a subclass has flushed in its own destructor (and
+    // may have freed the block the fast paths were working in).
     if (xLockBytes.Is()) Flush();
-    delete[] pBuf;
+    delete[] pStreamBuf;
 }
 
 void RkStream::SetNumberFormatInt(USHORT format) {
@@ -84,6 +86,57 @@ void RkStream::ResetError() {
 USHORT RkStream::IsA() const { return 1; }
 void RkStream::AddMark(ULONG) {}
 void RkStream::RemoveMark(ULONG) {}
+char* RkStream::GetDirectData(BOOL, ULONG&, ULONG&) { return nullptr; }
+void RkStream::SetDirectPos(ULONG, BOOL) {}
+
+// The value operators move a few bytes each: through a buffer, every buffer's worth costs a
+// write-back or a refill through the data operations.  For data that is one block of memory
+// the fast paths work in the block itself instead, from the first transfer that needs the data
+// onwards, with exactly the outcome of the buffered way: the block must hold what is to be
+// read or written there (no growth, no scrambling, no error that would refuse the write), and
+// any other operation first returns to the buffer (LeaveDirect).
+BOOL RkStream::EnterDirect(BOOL bWrite, ULONG pos, ULONG n) {
+    if (nCryptMask || !(eState & STATE_CONSISTENT) || (bWrite && IsErrorCodeError(nError)))
+        return FALSE;
+    ULONG end = 0, size = 0;
+    char* const pBlock = GetDirectData(bWrite, end, size);
+    if (!pBlock || pos > end || n > (bWrite ? size : end) - pos) return FALSE;
+    pBuf = pBlock;
+    pBufPos = pBlock + pos;
+    nBufFilePos = 0;
+    nBufActualLen = 0;
+    eState = BYTE((eState & ~(STATE_LAST_MASK | STATE_DIRTY)) | STATE_DIRECT |
+                  (bWrite ? STATE_LAST_WRITE : STATE_LAST_READ));
+    pReadEnd = pByteEnd = bWrite ? pBlock : pBlock + end;
+    pWriteEnd = bWrite ? pBlock + size : pBlock;
+    return TRUE;
+}
+
+inline ULONG RkStream::ReadDirect(char* p, ULONG n) {
+    std::memcpy(p, pBufPos, n);
+    pBufPos += n;
+    eState &= BYTE(~STATE_EOF);
+    if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
+    return n;
+}
+
+inline ULONG RkStream::WriteDirect(const char* p, ULONG n) {
+    std::memcpy(pBufPos, p, n);
+    pBufPos += n;
+    return n;
+}
+
+void RkStream::LeaveDirect() {
+    const ULONG pos = ULONG(pBufPos - pBuf);
+    const bool bWrote = (eState & STATE_LAST_MASK) == STATE_LAST_WRITE;
+    pBuf = pBufPos = pStreamBuf;
+    nBufActualLen = 0;
+    nBufFilePos = pos;
+    eState &= BYTE(~(STATE_DIRECT | STATE_LAST_MASK));
+    SetFastEnds(0);
+    // An unbuffered stream reads and writes on from the data's own position.
+    SetDirectPos(pos, bWrote ? TRUE : FALSE);
+}
 
 // GetData, then undo the scrambling of what arrived.
 inline ULONG RkStream::GetDataPlain(char* p, ULONG n) {
@@ -161,11 +214,13 @@ inline void RkStream::SetFastEnds(ULONG nFree) {
 
 ULONG RkStream::ReadSlow(void* pv, ULONG n) {
     char* p = static_cast<char*>(pv);
+    if (eState & STATE_DIRECT) LeaveDirect();
     SettleBufLen();
     if (!(eState & STATE_CONSISTENT)) RefreshBuffer();
 
     ULONG count;
     if (!pBuf) {
+        if (n && EnterDirect(FALSE, nBufFilePos, n)) return ReadDirect(p, n);
         count = n ? GetDataPlain(p, n) : 0;
         nBufFilePos += count;
     } else {
@@ -179,6 +234,7 @@ ULONG RkStream::ReadSlow(void* pv, ULONG n) {
         } else {
             WriteBack();
             const ULONG cur = nBufFilePos + pos;
+            if (EnterDirect(FALSE, cur, n)) return ReadDirect(p, n);
             if (n > nBufSize) {
                 // Larger than the whole buffer: straight into the caller's memory.
                 eState &= BYTE(~STATE_LAST_MASK);
@@ -209,6 +265,7 @@ ULONG RkStream::ReadSlow(void* pv, ULONG n) {
 
 ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
     const char* p = static_cast<const char*>(pv);
+    if (eState & STATE_DIRECT) LeaveDirect();
     SettleBufLen();
     if (n == 0) return 0;
     if (!bIsWritable) {
@@ -218,6 +275,7 @@ ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
     if (!(eState & STATE_CONSISTENT)) RefreshBuffer();
 
     if (!pBuf) {
+        if (EnterDirect(TRUE, nBufFilePos, n)) return WriteDirect(p, n);
         ULONG count = PutDataChecked(p, n);
         nBufFilePos += count;
         return count;
@@ -233,6 +291,7 @@ ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
     } else {
         WriteBack();
         nBufFilePos += BufPos();
+        if (EnterDirect(TRUE, nBufFilePos, n)) return WriteDirect(p, n);
         if (n > nBufSize) {
             // Larger than the whole buffer: straight from the caller's memory.
             eState &= BYTE(~STATE_LAST_MASK);
@@ -255,6 +314,7 @@ ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
 }
 
 ULONG RkStream::Seek(ULONG pos) {
+    if (eState & STATE_DIRECT) LeaveDirect();
     SettleBufLen();
     eState &= BYTE(~(STATE_EOF | STATE_LAST_MASK));
     if (!pBuf) {
@@ -282,11 +342,13 @@ ULONG RkStream::SeekRel(LONG offset) {
 }
 
 void RkStream::Flush() {
+    if (eState & STATE_DIRECT) LeaveDirect();
     WriteBack();
     if (bIsWritable) FlushData();
 }
 
 void RkStream::RefreshBuffer() {
+    if (eState & STATE_DIRECT) LeaveDirect();
     WriteBack();
     SeekPos(nBufFilePos);
     if (pBuf) {
@@ -298,6 +360,7 @@ void RkStream::RefreshBuffer() {
 }
 
 void RkStream::SetBufferSize(USHORT size) {
+    if (eState & STATE_DIRECT) LeaveDirect();
     const ULONG cur = Tell();
     const bool hadBuffer = pBuf != nullptr;
     if ((eState & (STATE_DIRTY | STATE_CONSISTENT)) == (STATE_DIRTY | STATE_CONSISTENT) &&
@@ -305,13 +368,13 @@ void RkStream::SetBufferSize(USHORT size) {
         Flush();
     if (pBuf) {
         delete[] pBuf;
-        pBuf = nullptr;
+        pBuf = pStreamBuf = nullptr;
         nBufFilePos = cur;
     }
     nBufActualLen = 0;
     nBufSize = 0;
     if (size) {
-        pBuf = new (std::nothrow) char[size];
+        pBuf = pStreamBuf = new (std::nothrow) char[size];
         if (pBuf) nBufSize = size;
     }
     pBufPos = pBuf;
@@ -321,6 +384,7 @@ void RkStream::SetBufferSize(USHORT size) {
 }
 
 void RkStream::ClearBuffer() {
+    if (eState & STATE_DIRECT) LeaveDirect();
     nBufActualLen = 0;
     nBufFilePos = 0;
     pBufPos = pBuf;
@@ -342,6 +406,19 @@ BOOL RkStream::SetStreamSize(ULONG size) {
 }
 
 RkStream& RkStream::PutBack(char c) {
+    if (eState & STATE_DIRECT) {
+        // The buffer would hold the bytes around the position: load it from one byte before.
+        LeaveDirect();
+        if (pBuf && nBufFilePos > 0) {
+            --nBufFilePos;
+            SeekPos(nBufFilePos);
+            nBufActualLen = USHORT(GetDataPlain(pBuf, nBufSize));
+            if (nBufActualLen)
+                pBufPos = pBuf + 1;
+            else
+                ++nBufFilePos;
+        }
+    }
     SettleBufLen();
     if (!pBuf || nBufActualLen == 0 || Tell() == 0) {
         SetError(ERRCODE_IO_GENERAL);

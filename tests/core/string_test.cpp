@@ -37,11 +37,14 @@ size_t Room(const String& s) {
            1;
 }
 // No block is asked for with fewer than 24 bytes, header included, so that the freed block of
-// one short text can serve any other; above that, blocks are asked for at their exact size.
-constexpr size_t MIN_ROOM = 24 - offsetof(StringData, maStr) - 1;
+// one short text can serve any other; above that, blocks are asked for in the steps a 64-bit
+// allocator hands out anyway: 8 bytes short of a multiple of 16.
 void ExpectRoom(size_t nRoom, size_t nWant) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    EXPECT_EQ(nRoom, nWant > MIN_ROOM ? nWant : MIN_ROOM);
+    const size_t nHeader = offsetof(StringData, maStr);
+    size_t nAsked = nHeader + nWant + 1;
+    nAsked = nAsked <= 24 ? 24 : (nAsked + 15 + 8) / 16 * 16 - 8;
+    EXPECT_EQ(nRoom, nAsked - nHeader - 1);
 #else
     EXPECT_GE(nRoom, nWant);
 #endif
@@ -286,7 +289,7 @@ TEST(StringGrowth, SharedGrownBlockIsNotAppendedInPlace) {
     EXPECT_EQ(Text(t), "aaaaac");
 }
 
-TEST(StringGrowth, NearTheLimitEveryAppendMakesAnExactBlock) {
+TEST(StringGrowth, NearTheLimitEveryAppendMakesANewBlock) {
     String s = Pattern(65510);
     s += 'x';  // length 65510 still grows with room
     EXPECT_EQ(RefWord(s), 0x8001);
@@ -864,6 +867,48 @@ TEST(StringBuffer, AccessGivesAPrivateBlock) {
     c.ReleaseBufferAccess(3);
     EXPECT_EQ(Text(a), "shared");
     EXPECT_EQ(Text(c), "sha");
+}
+
+// A String read into again and again (as from a stream) keeps its block while the text fits
+// the room the block surely has; a shared block is never written.
+TEST(StringBuffer, AllocReusesASoleBlockThatHasTheRoom) {
+    struct Case {
+        const char* pOld;
+        USHORT nAlloc;
+        bool bSameBlock;
+    };
+    const Case aCases[] = {
+        {"a twenty-byte text..", 20, true},  // a block of 40 bytes: room for 33
+        {"a twenty-byte text..", 9, true},
+        {"a twenty-byte text..", 33, true},
+        {"a twenty-byte text..", 34, false},
+        {"ab", 17, true},  // the least block holds 17 characters
+        {"ab", 18, false},
+    };
+    for (const Case& c : aCases) {
+        String s(c.pOld);
+        const StringData* pBlock = s.GetData();
+        char* p = s.AllocBuffer(c.nAlloc);
+        std::memset(p, 'x', c.nAlloc);
+        EXPECT_EQ(s.GetData() == pBlock, c.bSameBlock) << c.pOld << " " << c.nAlloc;
+        EXPECT_EQ(Text(s), std::string(c.nAlloc, 'x'));
+        EXPECT_EQ(RefWord(s), 1);
+    }
+
+    String a("shared text");
+    String b(a);
+    std::memset(b.AllocBuffer(5), 'y', 5);
+    EXPECT_EQ(Text(a), "shared text");
+    EXPECT_EQ(Text(b), "yyyyy");
+
+    // A block grown for appending loses the room its old length promised: appending to the
+    // new text must not write past the block (ASan watches).
+    String g;
+    for (char ch : std::string("abc")) g += ch;
+    std::memset(g.AllocBuffer(17), 'z', 17);
+    g += 'q';
+    g += 'r';
+    EXPECT_EQ(Text(g), std::string(17, 'z') + "qr");
 }
 
 // ---- Numbers ----------------------------------------------------------------------------------

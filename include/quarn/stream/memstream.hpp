@@ -76,6 +76,11 @@ protected:
     void FlushData() override;
     // Resizes an owned block; a caller's block is refused with 0x507.
     void SetSize(ULONG size) override;
+    // The block, for the fast paths to work in.  Not for writing while the growth step is no
+    // larger than the stream buffer: the steps would then depend on where the buffer's
+    // write-backs fall, so those streams keep writing through the buffer.
+    char* GetDirectData(BOOL bWrite, ULONG& rEnd, ULONG& rSize) override;
+    void SetDirectPos(ULONG nPos, BOOL bWritten) override;
 
     // Makes a new block of `size` bytes the stream's block (the old one is not freed); FALSE
     // and an empty block when the memory cannot be had.

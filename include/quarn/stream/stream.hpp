@@ -78,8 +78,18 @@ public:
     // read clears a pending 0x31D.  While the error word holds an error the base data
     // operations deliver nothing.
     ULONG Read(void* p, ULONG n) {
+        // While the last transfer was a read the bytes up to pReadEnd are the data's: in the
+        // buffer, or in the block itself (see GetDirectData).
+        if (pReadEnd - pBufPos >= std::ptrdiff_t(n) && n) {
+            std::memcpy(p, pBufPos, n);
+            pBufPos += n;
+            eState &= BYTE(~STATE_EOF);
+            if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
+            return n;
+        }
         // A length that is stale while the fast writer runs (see BufLen) gives the same room
-        // here: it is only behind when the position is at or past it.
+        // here: it is only behind when the position is at or past it.  (Working in a block, the
+        // valid length is 0: nothing is served here.)
         const ULONG pos = ULONG(pBufPos - pBuf);
         const ULONG avail = nBufActualLen >= pos ? ULONG(nBufActualLen - pos) : 0;
         if (pBuf && (eState & STATE_CONSISTENT) && n - 1 < avail) {
@@ -97,8 +107,14 @@ public:
     // 0xC10.  Data that the underlying store does not take in full (at write-back or in a
     // transfer that bypasses the buffer) sets 0xC10, so no byte is dropped silently.
     ULONG Write(const void* p, ULONG n) {
-        if (pBuf && (eState & STATE_CONSISTENT) && bIsWritable &&
-            n - 1 < ULONG(nBufSize - (pBufPos - pBuf))) {
+        // While the last transfer was a write, up to pWriteEnd (in the buffer or the block).
+        if (pWriteEnd - pBufPos >= std::ptrdiff_t(n) && n) {
+            std::memcpy(pBufPos, p, n);
+            pBufPos += n;
+            return n;
+        }
+        if (pBuf && (eState & (STATE_CONSISTENT | STATE_DIRECT)) == STATE_CONSISTENT &&
+            bIsWritable && n - 1 < ULONG(nBufSize - (pBufPos - pBuf))) {
             std::memcpy(pBufPos, p, n);
             pBufPos += n;
             const USHORT pos = USHORT(pBufPos - pBuf);
@@ -117,7 +133,7 @@ public:
     void ReadValue(void* p, USHORT n) {
         if (n == 0) {
             if ((eState & STATE_LAST_MASK) != STATE_LAST_READ) Read(p, 0);
-        } else if (pReadEnd - pBufPos >= std::ptrdiff_t(n)) {
+        } else if (__builtin_expect(pReadEnd - pBufPos >= std::ptrdiff_t(n), 1)) {
             std::memcpy(p, pBufPos, n);
             pBufPos += n;
         } else {
@@ -127,7 +143,7 @@ public:
     void WriteValue(const void* p, USHORT n) {
         if (n == 0) {
             if ((eState & STATE_LAST_MASK) == STATE_LAST_WRITE) eState |= STATE_DIRTY;
-        } else if (pWriteEnd - pBufPos >= std::ptrdiff_t(n)) {
+        } else if (__builtin_expect(pWriteEnd - pBufPos >= std::ptrdiff_t(n), 1)) {
             std::memcpy(pBufPos, p, n);
             pBufPos += n;
         } else {
@@ -136,7 +152,7 @@ public:
     }
     // One byte.  The reader also serves a byte given back with PutBack.
     void ReadByte(char& c) {
-        if (pByteEnd > pBufPos)
+        if (__builtin_expect(pByteEnd > pBufPos, 1))
             c = *pBufPos++;
         else
             Read(&c, 1);
@@ -174,13 +190,13 @@ public:
     // what the transfer met.  Values that fit in the buffer move without a call.
     RkStream& operator<<(USHORT n) {
         if (eState & STATE_SWAP) n = __builtin_bswap16(n);
-        WriteValue(&n, 2);
+        WriteWord(n);
         return *this;
     }
     RkStream& operator<<(SHORT n) { return *this << USHORT(n); }
     RkStream& operator<<(ULONG n) {
         if (eState & STATE_SWAP) n = __builtin_bswap32(n);
-        WriteValue(&n, 4);
+        WriteWord(n);
         return *this;
     }
     RkStream& operator<<(LONG n) { return *this << ULONG(n); }
@@ -200,7 +216,7 @@ public:
         UINT64 u;
         std::memcpy(&u, &d, 8);
         if (eState & STATE_SWAP) u = __builtin_bswap64(u);
-        WriteValue(&u, 8);
+        WriteWord(u);
         return *this;
     }
     // The bytes of a zero-terminated text up to the zero, raw: no length, no terminator, no
@@ -430,7 +446,12 @@ public:
     ErrorCode GetError() const { return nError; }
     // Stores `code` only when the error word is 0: the first error (or warning) stays.
     void SetError(ErrorCode code) {
-        if (nError == ERRCODE_NONE) nError = code;
+        if (nError == ERRCODE_NONE) {
+            nError = code;
+            // Bytes written straight into a block stop here, as the data operations would now
+            // refuse them (see GetDirectData).
+            if (eState & STATE_DIRECT) pWriteEnd = pBuf;
+        }
     }
     // Clears end of file and the error word.
     virtual void ResetError();
@@ -478,7 +499,25 @@ protected:
     virtual void SetSize(ULONG size);
 
     // The scramble mask applied between the buffer and the underlying data (0: none).
-    void SetCryptMask(BYTE mask) { nCryptMask = mask; }
+    void SetCryptMask(BYTE mask) {
+        if (eState & STATE_DIRECT) LeaveDirect();
+        nCryptMask = mask;
+    }
+
+    // ---- Working straight in a block of memory --------------------------------------------
+    // A stream whose data is one block of plain memory answers that block (with its number of
+    // valid bytes and its size), so that once a transfer needs the data the fast paths read or
+    // write the block itself instead of refilling and writing back the buffer.  Reading there
+    // must deliver what GetData would; writing (`bWrite`) must store what PutData would, with
+    // the block's end of data raised to where the writing stopped (SetDirectPos) and no growth:
+    // a write that does not fit goes through the buffer and PutData as before.  Null (the
+    // default) when the data cannot be reached that way.  Every other operation of the stream
+    // leaves the block first, so the subclass sees its block only from the data operations and
+    // after Flush.
+    virtual char* GetDirectData(BOOL bWrite, ULONG& rEnd, ULONG& rSize);
+    // Told the block position at which the fast paths stopped working in the block, and whether
+    // they wrote there (the end of data is then raised to it); the base does nothing.
+    virtual void SetDirectPos(ULONG nPos, BOOL bWritten);
     BYTE GetCryptMask() const { return nCryptMask; }
 
     StreamOpenMode eStreamMode;  // kept by subclasses
@@ -486,6 +525,7 @@ protected:
 
 private:
     enum : BYTE {
+        STATE_DIRECT = 0x01,  // the fast paths work in the data's own block (see GetDirectData)
         STATE_EOF = 0x04,
         STATE_SWAP = 0x08,
         STATE_CONSISTENT = 0x10,
@@ -494,6 +534,24 @@ private:
         STATE_LAST_WRITE = 0x80,
         STATE_LAST_MASK = 0xC0
     };
+
+    // Stores a 2-, 4- or 8-byte word at the current place through the fast writer.  The store
+    // has the word's own type (byte-aligned), not a character type: the compiler then knows that
+    // it cannot change the stream's own pointers and keeps them in registers across a run of
+    // values, where a byte copy would make it reload them after every value.
+    template <class T>
+    struct [[gnu::packed]] PackedWord {
+        T v;
+    };
+    template <class T>
+    void WriteWord(T v) {
+        if (__builtin_expect(pWriteEnd - pBufPos >= std::ptrdiff_t(sizeof v), 1)) {
+            reinterpret_cast<PackedWord<T>*>(pBufPos)->v = v;
+            pBufPos += sizeof v;
+        } else {
+            Write(&v, sizeof v);
+        }
+    }
 
     static void Reverse(char* p, USHORT n) {
         for (USHORT i = 0, j = USHORT(n - 1); i < j; ++i, --j) {
@@ -516,6 +574,15 @@ private:
     // direction.  The valid length must be settled first.
     void SetFastEnds(ULONG nFree);
     ULONG ReadSlow(void* p, ULONG n);
+    // Moves the fast paths into the block that GetDirectData answers, at position `pos`, when
+    // the block holds the `n` bytes to be transferred there; FALSE leaves everything as it was.
+    // The buffer must hold nothing dirty.
+    BOOL EnterDirect(BOOL bWrite, ULONG pos, ULONG n);
+    // Back to the buffer, empty at the position reached in the block.
+    void LeaveDirect();
+    // The transfers that EnterDirect has just placed in the block.
+    ULONG ReadDirect(char* p, ULONG n);
+    ULONG WriteDirect(const char* p, ULONG n);
     BOOL ReadNumberText(char* pText, ULONG& rStart);
     void EndNumberText(ULONG nStart, ULONG nUsed);
     void WriteNumberText(const char* pText, int nLen);
@@ -527,7 +594,10 @@ private:
 
     RkLockBytesRef xLockBytes;  // the store of the base data operations
     ULONG nStorePos;         // where the base GetData/PutData act next in the byte store
-    char* pBuf;              // the stream buffer (array allocation), null when unbuffered
+    // The origin of the fast paths: the stream buffer, or the data's block while the stream works
+    // in it (then the buffer stream position is 0 and the buffer offset is the block position).
+    char* pBuf;
+    char* pStreamBuf;        // the stream buffer (array allocation), null when unbuffered
     // The ends of the fast paths; each equals pBuf while its path is off.  ReadValue reads up to
     // pReadEnd (while the last transfer was a read), ReadByte up to pByteEnd (the same, or the
     // valid bytes after PutBack), WriteValue writes up to pWriteEnd (while the last transfer was
