@@ -22,7 +22,7 @@ StringData String::maEmptyData = {0, 0, {0}};
 
 namespace stringimpl {
 
-__thread SmallBlockCache tCache;
+__thread SmallBlockCache tCache __attribute__((tls_model("initial-exec")));
 
 namespace {
 
@@ -30,26 +30,41 @@ struct SmallBlockCloser {
     bool mbUsed = false;
     ~SmallBlockCloser() {
         SmallBlockCache& c = tCache;
-        while (c.mnCount) kvt_freeMemory(c.maBlocks[--c.mnCount]);
+        c.mnLimit = 0;
         c.mbClosed = true;
+        while (c.mnCount) kvt_freeMemory(c.maBlocks[--c.mnCount]);
     }
 };
 thread_local SmallBlockCloser tCloser;
+
+inline bool IsSmallText(const StringData* p) {
+    return HEADER_SIZE + p->mnLen + 1 <= SMALL_BLOCK_SIZE;
+}
+
+// FreeBlock's rarer cases: the first block this thread gives back (which sets up the closer),
+// a full cache, a thread that is ending, a longer text.
+[[gnu::noinline]] void FreeBlockSlow(StringData* p) {
+    SmallBlockCache& c = tCache;
+    if (IsSmallText(p) && c.mnLimit == 0 && !c.mbClosed) {
+        tCloser.mbUsed = true;  // constructs the closer, which runs at thread end
+        c.mnLimit = CACHE_SLOTS;
+        c.maBlocks[c.mnCount++] = p;
+        return;
+    }
+    kvt_freeMemory(p);
+}
 
 // Gives a block's memory back: a short text's block to this thread's cache while it has room,
 // any other to the allocator.
 inline void FreeBlock(StringData* p) {
     SmallBlockCache& c = tCache;
-    if (HEADER_SIZE + p->mnLen + 1 <= SMALL_BLOCK_SIZE && c.mnCount < CACHE_SLOTS &&
-        !c.mbClosed) {
-        if (__builtin_expect(!c.mbArmed, 0)) {
-            tCloser.mbUsed = true;  // constructs the closer, which runs at thread end
-            c.mbArmed = true;
-        }
-        c.maBlocks[c.mnCount++] = p;
+    const unsigned n = c.mnCount;
+    if (__builtin_expect(IsSmallText(p) && n < c.mnLimit, 1)) {
+        c.maBlocks[n] = p;
+        c.mnCount = n + 1;
         return;
     }
-    kvt_freeMemory(p);
+    FreeBlockSlow(p);
 }
 
 }  // namespace
@@ -68,11 +83,20 @@ StringData* NewData(const char* pStr, USHORT nLen) {
     return p;
 }
 
+namespace {
+
+// ReleaseData for a block that other handles may share, or the static empty block.
+[[gnu::noinline]] void ReleaseShared(StringData* p, LONG nCount) {
+    if (nCount == 0) return;  // the static empty block
+    if ((pdm_decrementInterlockedCount(&p->mnRefCount) & REF_COUNTMASK) == 0) FreeBlock(p);
+}
+
+}  // namespace
+
 void ReleaseData(StringData* p) {
     LONG nCount = RefCount(p);
-    if (nCount == 0) return;  // the static empty block
-    if (nCount == 1 || (pdm_decrementInterlockedCount(&p->mnRefCount) & REF_COUNTMASK) == 0)
-        FreeBlock(p);
+    if (__builtin_expect(nCount == 1, 1)) return FreeBlock(p);
+    ReleaseShared(p, nCount);
 }
 
 StringData* ShareData(StringData* p) {

@@ -42,12 +42,14 @@ constexpr std::size_t BlockSize(std::size_t nNeed) {
 // The blocks of short texts that this thread has freed, for its next short texts.  Plain data
 // in the static thread-local area (declared in the C way, as data that needs no constructor),
 // so that reaching it costs neither a call nor an initialisation check; a closer empties it when
-// the thread ends (see FreeBlock).
+// the thread ends (see FreeBlock).  mnLimit is the number of blocks the cache takes: 0 until the
+// closer is set up and again once the thread is ending, so that the common case of giving a
+// block back tests one bound and nothing else.
 constexpr unsigned CACHE_SLOTS = 16;
 struct SmallBlockCache {
     void* maBlocks[CACHE_SLOTS];
     unsigned mnCount;
-    bool mbArmed;   // the closer has been set up
+    unsigned mnLimit;
     bool mbClosed;  // the thread is ending: nothing more is cached
 };
 extern __thread SmallBlockCache tCache __attribute__((tls_model("initial-exec")));

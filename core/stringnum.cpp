@@ -12,14 +12,6 @@ using namespace stringimpl;
 
 namespace {
 
-// The decimal text of a 32-bit value with its sign is at most 11 bytes; it is built in the low
-// bytes of a 16-byte number, in memory order, with zero bytes behind it, and stored whole, so
-// that no digit goes through memory one pair at a time.
-constexpr std::size_t NUMBER_BYTES = 16;
-static_assert(HEADER_SIZE + 1 + 8 <= SMALL_BLOCK_SIZE && HEADER_SIZE + NUMBER_BYTES <= SMALL_BLOCK_SIZE,
-              "a number's block must take its text in one store of 16 bytes");
-typedef unsigned __int128 NumberBytes;
-
 // The two digits of every number below 100, the first in the low byte.
 struct DigitPairs {
     USHORT maPair[100];
@@ -29,78 +21,66 @@ struct DigitPairs {
 };
 constexpr DigitPairs aDigitPairs;
 
-// The text of the value, '-' first when negative, and its length.  All ten digit places are
-// filled from four independent divisions (no chain of ten); the leading zeros are then shifted
-// out.
-NumberBytes FormatNumber(ULONG nAbs, bool bNegative, USHORT& rLen) {
-    const ULONG nHigh = nAbs / 100000000;  // 0 .. 42
-    const ULONG nLow = nAbs - nHigh * 100000000;
-    const ULONG nLow1 = nLow / 10000, nLow2 = nLow - nLow1 * 10000;
-    const UINT64 nEight = UINT64(aDigitPairs.maPair[nLow1 / 100]) |
-                          UINT64(aDigitPairs.maPair[nLow1 % 100]) << 16 |
-                          UINT64(aDigitPairs.maPair[nLow2 / 100]) << 32 |
-                          UINT64(aDigitPairs.maPair[nLow2 % 100]) << 48;
-    NumberBytes nText = NumberBytes(nEight) << 16 | aDigitPairs.maPair[nHigh];
-    // The number of digits: from the bit length, corrected by one power of ten.
-    static constexpr ULONG aPowers[10] = {1,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
-    const int nBits = 32 - __builtin_clz(nAbs | 1);
-    const int nGuess = (nBits * 1233) >> 12;  // about log10(2) * bits
-    const int nDigits = nGuess + 1 - ((nAbs | 1) < aPowers[nGuess]);  // 0 has one digit
-    nText >>= 8 * (10 - nDigits);
-    if (bNegative) nText = nText << 8 | '-';
-    rLen = USHORT(nDigits + bNegative);
-    return nText;
-}
-
-// Stores the 16 bytes of the text, the zero byte behind it included.
-inline void StoreNumber(char* pDst, NumberBytes nText) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(pDst, &nText, NUMBER_BYTES);
-#else
-    for (std::size_t i = 0; i < NUMBER_BYTES; ++i) pDst[i] = char(nText >> (8 * i));
-#endif
-}
-
 inline ULONG Magnitude(LONG n) {
     return n < 0 ? 0u - static_cast<ULONG>(n) : static_cast<ULONG>(n);
 }
 
-// The eight digits of n < 10^8 as text, the first in the low byte.
+// The eight digits of n < 10^8 as text, the first in the low byte: the number is split into
+// halves of four digits, quarters of two and single digits, all lanes of one word at a time
+// (each multiplication by a scaled reciprocal is exact for the lane's range, and no lane's
+// product reaches the next lane).
 inline UINT64 EightDigitText(ULONG n) {
-    const ULONG n1 = n / 10000, n2 = n - n1 * 10000;
-    return UINT64(aDigitPairs.maPair[n1 / 100]) | UINT64(aDigitPairs.maPair[n1 % 100]) << 16 |
-           UINT64(aDigitPairs.maPair[n2 / 100]) << 32 | UINT64(aDigitPairs.maPair[n2 % 100]) << 48;
+    const ULONG nHalf = n / 10000;
+    const UINT64 nHalves = nHalf | UINT64(n - nHalf * 10000) << 32;            // 2 lanes < 10^4
+    const UINT64 nHundreds = ((nHalves * 10486) >> 20) & 0x0000007F0000007Fu;  // lane / 100
+    const UINT64 nQuarters = nHundreds | (nHalves - nHundreds * 100) << 16;    // 4 lanes < 100
+    const UINT64 nTens = ((nQuarters * 103) >> 10) & 0x000F000F000F000Fu;      // lane / 10
+    return (nTens | (nQuarters - nTens * 10) << 8) + 0x3030303030303030u;
 }
 
-inline void Store8(char* pDst, UINT64 n) {
+inline void StoreWord(char* pDst, UINT64 n, std::size_t nBytes) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(pDst, &n, 8);
+    std::memcpy(pDst, &n, nBytes);
 #else
-    for (std::size_t i = 0; i < 8; ++i) pDst[i] = char(n >> (8 * i));
+    for (std::size_t i = 0; i < nBytes; ++i) pDst[i] = char(n >> (8 * i));
 #endif
 }
 
-StringData* NumberData(ULONG nAbs, bool bNegative) {
-    if (__builtin_expect(nAbs < 100000000, 1)) {
-        // Up to eight digits, built in one word; the leading '0' bytes are shifted out.  The
-        // sign goes first in any case and is written over by the digits when there is none.
-        const UINT64 nText = EightDigitText(nAbs);
-        const int nZeros = __builtin_ctzll((nText - 0x3030303030303030u) | UINT64(1) << 56) >> 3;
-        const USHORT nLen = USHORT(8 - nZeros + bNegative);
-        StringData* pData = AllocBlock(SMALL_BLOCK_SIZE);  // holds a sign and eight digits
-        pData->mnRefCount = 1;
-        pData->mnLen = nLen;
-        pData->maStr[0] = '-';
-        Store8(pData->maStr + bNegative, nText >> (8 * nZeros));
-        pData->maStr[nLen] = 0;
-        return pData;
-    }
-    USHORT nLen;
-    const NumberBytes nText = FormatNumber(nAbs, bNegative, nLen);
-    StringData* pData = AllocData(nLen);  // a small block: it holds all 16 bytes
-    StoreNumber(pData->maStr, nText);
+// The decimal text of a 32-bit value with its sign takes at most 11 bytes and its terminator
+// one more; writing it may store anything in the rest of those 12.
+constexpr std::size_t NUMBER_ROOM = 12;
+static_assert(HEADER_SIZE + NUMBER_ROOM <= SMALL_BLOCK_SIZE, "a number's text fits a short block");
+
+// Writes the text of the value, '-' first when negative, and its terminator at pDst (which has
+// NUMBER_ROOM bytes of room); returns the length.  The sign and the digits above the low eight
+// go first in one small word, then the low eight digits in one word over the rest of it, their
+// leading '0' bytes shifted out when nothing stands before them (one digit is kept).
+inline USHORT WriteNumber(char* pDst, ULONG nAbs, bool bNegative) {
+    const ULONG nHigh = nAbs / 100000000;  // 0 .. 42
+    const UINT64 nLow = EightDigitText(nAbs - nHigh * 100000000);
+    const unsigned nZeros =
+        unsigned(__builtin_ctzll((nLow - 0x3030303030303030u) | UINT64(1) << 56)) >> 3;
+    const unsigned nSkip = nZeros & (unsigned(nHigh != 0) - 1);  // 0 below high digits
+    const unsigned nHighDigits = unsigned(nHigh != 0) + unsigned(nHigh >= 10);
+    const UINT64 nHighText = UINT64(aDigitPairs.maPair[nHigh]) >> (8 * unsigned(nHigh < 10));
+    const unsigned nSign = bNegative;
+    const unsigned nHead = nSign + nHighDigits;
+    StoreWord(pDst, nHighText << (8 * nSign) | ('-' & (0u - nSign)), 4);
+    StoreWord(pDst + nHead, nLow >> (8 * nSkip), 8);
+    const unsigned nLen = nHead + 8 - nSkip;
+    pDst[nLen] = 0;
+    return USHORT(nLen);
+}
+
+inline StringData* FillNumberData(StringData* pData, ULONG nAbs, bool bNegative) {
+    pData->mnRefCount = 1;
+    pData->mnLen = WriteNumber(pData->maStr, nAbs, bNegative);
     return pData;
+}
+
+// A new block for the number when this thread has no short block at hand.
+[[gnu::noinline]] StringData* NewNumberDataSlow(ULONG nAbs, bool bNegative) {
+    return FillNumberData(AllocBlockSlow(SMALL_BLOCK_SIZE), nAbs, bNegative);
 }
 
 inline bool IsCSpace(char c) {
@@ -125,15 +105,18 @@ LONG TextToLong(const char* s) {
 
 }  // namespace
 
-String::String(LONG n) : mpData(NumberData(Magnitude(n), n < 0)) {}
-String::String(short n) : String(static_cast<LONG>(n)) {}
-String::String(ULONG n) : mpData(NumberData(n, false)) {}
-String::String(USHORT n) : String(static_cast<ULONG>(n)) {}
+// Every number's text is short: its block comes from this thread's cache when it can.
+StringData* String::ImplNumberData(ULONG nAbs, bool bNegative) {
+    SmallBlockCache& c = tCache;
+    const unsigned n = c.mnCount;
+    if (__builtin_expect(n == 0, 0)) return NewNumberDataSlow(nAbs, bNegative);
+    c.mnCount = n - 1;
+    return FillNumberData(static_cast<StringData*>(c.maBlocks[n - 1]), nAbs, bNegative);
+}
 
 void String::ImplAppendNumber(ULONG nAbs, bool bNegative) {
-    USHORT nLen;
-    char aBuf[NUMBER_BYTES];
-    StoreNumber(aBuf, FormatNumber(nAbs, bNegative, nLen));
+    char aBuf[NUMBER_ROOM];
+    USHORT nLen = WriteNumber(aBuf, nAbs, bNegative);
     nLen = std::min<USHORT>(nLen, STRING_MAXLEN - mpData->mnLen);
     if (nLen) ImplAppend(aBuf, nLen);
 }

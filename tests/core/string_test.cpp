@@ -1001,6 +1001,65 @@ TEST(StringNumbers, DecimalTextAgainstPrintf) {
     EXPECT_EQ(Text(String(0x1FFFFFFFFUL)), "4294967295");
 }
 
+// Short blocks are reused from text to text: a number's block may last have held letters up to
+// its end.  Each value is made right after such texts are dropped; the values sit where the
+// digits above the low eight appear, grow and vanish.
+TEST(StringNumbers, TextInReusedBlocksAgainstPrintf) {
+    std::vector<unsigned long long> aValues = {0, 1, 9, 10, 99999999, 100000000, 100000001,
+                                               999999999, 1000000000, 1000000001,
+                                               2147483647, 2147483648ULL, 4294967295ULL};
+    for (unsigned long long k = 1; k <= 42; ++k)
+        for (long long d : {-1LL, 0LL, 1LL, 9999999LL, 10000000LL})
+            aValues.push_back(k * 100000000 + d);
+    auto Stale = [] {
+        std::vector<String> a(4, String("ABCDEFGHIJKLMNOPQ"));
+        for (String& s : a) s.SetChar(0, 'Z');  // each its own block, all dropped together
+    };
+    for (unsigned long long v : aValues) {
+        if (v > 4294967295ULL) continue;
+        SCOPED_TRACE(v);
+        char aWant[32];
+        std::snprintf(aWant, sizeof aWant, "%u", static_cast<unsigned>(v));
+        Stale();
+        String u(static_cast<ULONG>(v));
+        EXPECT_STREQ(u.GetBuffer(), aWant);
+        EXPECT_EQ(u.Len(), std::strlen(aWant));
+        for (long long w : {static_cast<long long>(v), -static_cast<long long>(v)}) {
+            if (w < INT32_MIN || w > INT32_MAX) continue;
+            std::snprintf(aWant, sizeof aWant, "%d", static_cast<int>(w));
+            Stale();
+            String s(static_cast<LONG>(w));
+            EXPECT_STREQ(s.GetBuffer(), aWant);
+            EXPECT_EQ(s.Len(), std::strlen(aWant));
+            String t("=");
+            t += static_cast<LONG>(w);
+            EXPECT_EQ(Text(t), std::string("=") + aWant);
+        }
+    }
+}
+
+// A thread that drops more short texts than it keeps for reuse, builds numbers in the blocks it
+// kept and in new ones, and ends with blocks kept: every block reaches the allocator once (the
+// address sanitiser reports a leak or a double release).
+TEST(StringNumbers, ThreadDroppingManyShortTexts) {
+    std::vector<std::string> aGot;
+    std::thread([&aGot] {
+        String aFirst(LONG(-7));  // a thread's first block: nothing to reuse yet
+        aGot.push_back(Text(aFirst));
+        {
+            std::vector<String> a;
+            for (int i = 0; i < 40; ++i) a.emplace_back(Pattern(static_cast<USHORT>(i % 18)));
+        }
+        std::vector<String> aNumbers;
+        for (LONG i = 0; i < 40; ++i) aNumbers.emplace_back(i * 50000001);
+        for (const String& s : aNumbers) aGot.push_back(Text(s));
+        aNumbers.resize(3);
+    }).join();
+    ASSERT_EQ(aGot.size(), 41u);
+    EXPECT_EQ(aGot[0], "-7");
+    for (LONG i = 0; i < 40; ++i) EXPECT_EQ(aGot[1 + i], std::to_string(i * 50000001));
+}
+
 TEST(StringNumbers, TextToNumberAtTheLimits) {
     struct Case {
         const char* p;

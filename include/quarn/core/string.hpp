@@ -62,10 +62,10 @@ public:
     String(char c);
     String(unsigned char c);
     // Decimal text of a number ("-12", "0", "4294967295").
-    String(LONG n);
-    String(short n);
-    String(ULONG n);
-    String(USHORT n);
+    String(LONG n) : mpData(ImplNumberData(n < 0 ? 0u - ULONG(n) : ULONG(n), n < 0)) {}
+    String(short n) : String(static_cast<LONG>(n)) {}
+    String(ULONG n) : mpData(ImplNumberData(n, false)) {}
+    String(USHORT n) : String(static_cast<ULONG>(n)) {}
     String(long n) : String(static_cast<LONG>(n)) {}
     String(unsigned long n) : String(static_cast<ULONG>(n)) {}
     ~String() {
@@ -259,6 +259,8 @@ private:
     void ImplAppend(const char* pStr, USHORT nLen);
     void ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIns, USHORT nTail);
     void ImplAppendNumber(ULONG nAbs, bool bNegative);
+    // A new block holding the decimal text of the number (nAbs with '-' first when bNegative).
+    static StringData* ImplNumberData(ULONG nAbs, bool bNegative);
 
     StringData* mpData;
     static StringData maEmptyData;
