@@ -96,9 +96,25 @@ const std::string& Compressed() {
     return z;
 }
 
+// Writes zeros over the whole block of `out` and goes back to its start.  The direct callers'
+// destination vectors are zero-filled when they are made, before their timed loops; a fresh
+// block of the stream is not, and the first touches of its 16 MB (4096 page faults) would fall
+// into the first timed pass of the codec alone.  Touched alike, both sides write into memory
+// already mapped.
+void Prefault(RkMemoryStream& out) {
+    static const char zeros[kBuf] = {};
+    for (ULONG left = out.GetBlockSize(); left;) {
+        const ULONG n = left < kBuf ? left : kBuf;
+        if (out.Write(zeros, n) != n) break;
+        left -= n;
+    }
+    out.Seek(0);
+}
+
 void Compress16MB_quarn(benchmark::State& state) {
     const std::string& t = Text();
     RkMemoryStream out(ULONG(kSize), 1 << 20);
+    Prefault(out);
     for (auto _ : state) {
         RkMemoryStream in(const_cast<char*>(t.data()), ULONG(t.size()), STREAM_READ);
         out.Seek(0);
@@ -157,6 +173,7 @@ void Compress16MB_zlib(benchmark::State& state) {
 void Decompress16MB_quarn(benchmark::State& state) {
     const std::string& z = Compressed();
     RkMemoryStream out(ULONG(kSize + kBuf), 1 << 20);
+    Prefault(out);
     for (auto _ : state) {
         RkMemoryStream in(const_cast<char*>(z.data()), ULONG(z.size()), STREAM_READ);
         out.Seek(0);
