@@ -175,7 +175,10 @@ StringData* ImplUnicodeToStringData(const USHORT* pUnits, std::size_t nUnits, Te
     if (!aSizes.bKnown) return pEmpty;
 
     const std::size_t nMax = STRING_MAXLEN;
-    std::size_t nSize = nUnits * aSizes.nAverage;
+    // A resumable encoding gets room for its longest form at once: the text then takes one
+    // pass, where the average size would mostly give a pass cut short, a grown block and the
+    // rest; the block is made exact below either way.
+    std::size_t nSize = nUnits * (aSizes.bResumable ? aSizes.nMax : aSizes.nAverage);
     if (nSize > nMax) nSize = nMax;
     StringData* pData = stringimpl::AllocData(static_cast<USHORT>(nSize));
     std::size_t nWritten = 0, nUsed = 0;

@@ -3,14 +3,18 @@
 // block conversions of String and UniString; the converters must never read or write out of
 // bounds and their counts must stay within the buffers.  A text that converts without
 // complaint must also convert back without complaint to bytes that read as the same text, and
-// what arrived in pieces without the end flag must begin the text converted whole.
+// what arrived in pieces without the end flag must begin the text converted whole.  Every path
+// of the UTF-8 converters (one character at a time, ASCII runs, whole blocks) must give the
+// same result for the same bytes or units.
 #include <fen/textcvt.hpp>
+#include <fen/textcvt_impl.hpp>
 #include <quarn/core/string.hpp>
 #include <quarn/core/unistring.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -19,6 +23,46 @@ const TextEncoding kEncodings[] = {60, 61, 62, 63, 64, 65, 67,     68,     69, 7
                                    72, 73, 75, 76, 79, 80, 0xFFFE, 0xFFFF, 1,  12};
 const ULONG kToFlags[] = {0x111, 0x222, 0x333, 0x8333, 0x8111};
 const ULONG kFromFlags[] = {0x311, 0x22, 0x9833, 0x9B66, 0x1F66};
+
+// The input as UTF-8 and as UTF-16 units through every path of the UTF-8 converters, into a
+// target of `cap`: each path must give what one character at a time gives.
+void CompareUtf8Paths(const uint8_t* data, size_t size, ULONG toFlags, ULONG fromFlags,
+                      size_t cap) {
+    kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(76);
+    kvt_UnicodeToTextConverter u = kvt_createUnicodeToTextConverter(76);
+    std::vector<USHORT> units(size / 2);
+    if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
+    std::vector<USHORT> firstUnits, outUnits;
+    std::vector<char> firstBytes, outBytes;
+    ULONG firstInfo[2] = {0, 0};
+    size_t firstUsed[2] = {0, 0};
+    int limit = kvt_limitVectorPath(KVT_VECTOR_NONE);
+    for (int path = KVT_VECTOR_NONE; path <= KVT_VECTOR_SSSE3; ++path) {
+        kvt_limitVectorPath(path);
+        outUnits.assign(cap + 8, 0x5A5A);
+        outBytes.assign(cap + 8, 'Z');
+        ULONG info[2] = {0, 0};
+        size_t used[2] = {0, 0};
+        size_t n = kvt_convertTextToUnicode(c, nullptr, reinterpret_cast<const char*>(data), size,
+                                            outUnits.data(), cap, toFlags | KVT_TOUNICODE_FLUSH,
+                                            &info[0], &used[0]);
+        size_t m =
+            kvt_convertUnicodeToText(u, nullptr, units.data(), units.size(), outBytes.data(), cap,
+                                     fromFlags | KVT_FROMUNICODE_FLUSH, &info[1], &used[1]);
+        if (n > cap || m > cap) abort();
+        if (path == KVT_VECTOR_NONE) {
+            firstUnits = outUnits;
+            firstBytes = outBytes;
+            std::memcpy(firstInfo, info, sizeof info);
+            std::memcpy(firstUsed, used, sizeof used);
+        } else if (outUnits != firstUnits || outBytes != firstBytes ||
+                   std::memcmp(info, firstInfo, sizeof info) ||
+                   std::memcmp(used, firstUsed, sizeof used)) {
+            abort();
+        }
+    }
+    kvt_limitVectorPath(limit);
+}
 
 }  // namespace
 
@@ -30,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t piece = data[2] % 17 + 1;
     data += 3;
     size -= 3;
+    CompareUtf8Paths(data, size, toFlags, fromFlags, (data[-1] * 7u) % (size * 3 + 9));
 
     kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(e);
     kvt_TextToUnicodeContext ctx = kvt_createTextToUnicodeContext(c);

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__) || defined(__clang__)
+#include <tmmintrin.h>
+#endif
 #endif
 
 namespace {
@@ -204,15 +208,203 @@ size_t NarrowRun(const USHORT* s, size_t m, BYTE* d, USHORT limit) {
     return k;
 }
 
-// Encodes the leading units of s[i..n) that are not surrogates as UTF-8 into d[o..cap), as
-// long as each character fits whole; stops at the first surrogate or character without room.
+// ---- Vector paths ----
+//
+// The UTF-8 paths come in three kinds: one character at a time (what any machine runs), the
+// same with runs of plain ASCII eight or sixteen units at a time (SSE2, on every x86-64), and
+// whole blocks of any characters without branches on their kinds (SSSE3, where the machine
+// has it).  Each path gives the same bytes, counts and reports as the others.
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define KVT_HAVE_SSSE3_PATHS 1
+#endif
+
+std::atomic<int> gnVectorLimit{KVT_VECTOR_SSSE3};
+
+int MachineVectorPath() {
+#if defined(KVT_HAVE_SSSE3_PATHS)
+    static const int level = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") ? KVT_VECTOR_SSSE3 : KVT_VECTOR_SSE2;
+    }();
+    return level;
+#elif defined(__SSE2__)
+    return KVT_VECTOR_SSE2;
+#else
+    return KVT_VECTOR_NONE;
+#endif
+}
+
+inline int VectorPath() {
+    int limit = gnVectorLimit.load(std::memory_order_relaxed);
+    int machine = MachineVectorPath();
+    return limit < machine ? limit : machine;
+}
+
+#if defined(KVT_HAVE_SSSE3_PATHS)
+
+// Shuffles that gather the UTF-8 bytes of a block out of fixed lanes, laid out so that a few
+// stores of fixed width, overlapping one another, write exactly the block's bytes and nothing
+// past them (bytes past the written count stay as the caller left them).
+//
+// Two-byte table: eight units in 16-bit lanes, index bit j set when unit j takes two bytes
+// (lanes 2j and 2j+1) rather than one (lane 2j); the block's 8 to 16 bytes are written as its
+// first eight and its last eight.  Three-byte table: four units in 32-bit lanes (lanes 4j to
+// 4j+2), index bit j set when unit j takes two bytes or more, bit 4+j when it takes three; the 4
+// to 12 bytes are written as three pieces of four, at 0, at `middle` and at count - 4.
+struct Utf8Shuffles {
+    BYTE two[256][16];
+    BYTE twoCount[256];
+    BYTE three[256][16];
+    BYTE threeCount[256];
+    BYTE threeMiddle[256];
+    constexpr Utf8Shuffles() : two(), twoCount(), three(), threeCount(), threeMiddle() {
+        for (int m = 0; m < 256; ++m) {
+            BYTE seq[16] = {};
+            int k = 0;
+            for (int j = 0; j < 8; ++j) {
+                seq[k++] = static_cast<BYTE>(2 * j);
+                if (m & (1 << j)) seq[k++] = static_cast<BYTE>(2 * j + 1);
+            }
+            twoCount[m] = static_cast<BYTE>(k);
+            for (int l = 0; l < 8; ++l) {
+                two[m][l] = seq[l];
+                two[m][8 + l] = seq[k - 8 + l];
+            }
+            k = 0;
+            for (int j = 0; j < 4; ++j) {
+                int len = 1 + ((m >> j) & 1) + ((m >> (4 + j)) & 1);
+                for (int b = 0; b < len; ++b) seq[k++] = static_cast<BYTE>(4 * j + b);
+            }
+            int middle = k - 4 < 4 ? k - 4 : 4;
+            threeCount[m] = static_cast<BYTE>(k);
+            threeMiddle[m] = static_cast<BYTE>(middle);
+            for (int l = 0; l < 4; ++l) {
+                three[m][l] = seq[l];
+                three[m][4 + l] = seq[middle + l];
+                three[m][8 + l] = seq[k - 4 + l];
+                three[m][12 + l] = 0x80;
+            }
+        }
+    }
+};
+constexpr Utf8Shuffles kUtf8Shuffles;
+
+inline void Store32(BYTE* d, __m128i v) {
+    int w = _mm_cvtsi128_si32(v);
+    std::memcpy(d, &w, 4);
+}
+
+// Writes the bytes of four units gathered by the three-byte table; returns their count.
+__attribute__((target("ssse3"))) inline size_t StoreQuarter(BYTE* d, __m128i words,
+                                                            unsigned index) {
+    __m128i v = _mm_shuffle_epi8(
+        words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUtf8Shuffles.three[index])));
+    size_t count = kUtf8Shuffles.threeCount[index];
+    Store32(d, v);
+    Store32(d + kUtf8Shuffles.threeMiddle[index], _mm_shuffle_epi32(v, 1));
+    Store32(d + count - 4, _mm_shuffle_epi32(v, 2));
+    return count;
+}
+
+// Encodes blocks of eight units of s[i..n) as UTF-8 into d[o..cap) while the target has room
+// for the most a block can give (24 bytes); stops at the first surrogate (the units before it
+// are done) and near the end of the source or the target.
+__attribute__((target("ssse3"))) void Utf8BlocksSsse3(const USHORT* s, size_t n, BYTE* d,
+                                                      size_t cap, size_t& ri, size_t& ro) {
+    size_t i = ri, o = ro;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_cmpeq_epi16(zero, zero);
+    const __m128i k3F = _mm_set1_epi16(0x3F), k80 = _mm_set1_epi16(0x80);
+    while (n - i >= 8 && cap - o >= 24) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(0xFF80)), zero);
+        if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + o), _mm_packus_epi16(a, a));
+            i += 8;
+            o += 8;
+            continue;
+        }
+        __m128i top = _mm_and_si128(a, _mm_set1_epi16(static_cast<short>(0xF800)));
+        unsigned surrogates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800)))));
+        if (surrogates) {
+            // The units before the first surrogate one by one (the room is there).
+            for (size_t k = static_cast<size_t>(__builtin_ctz(surrogates)) / 2; k; --k, ++i) {
+                ULONG u = s[i];
+                if (u < 0x80) {
+                    d[o++] = static_cast<BYTE>(u);
+                } else if (u < 0x800) {
+                    d[o] = static_cast<BYTE>(0xC0 | (u >> 6));
+                    d[o + 1] = static_cast<BYTE>(0x80 | (u & 0x3F));
+                    o += 2;
+                } else {
+                    d[o] = static_cast<BYTE>(0xE0 | (u >> 12));
+                    d[o + 1] = static_cast<BYTE>(0x80 | ((u >> 6) & 0x3F));
+                    d[o + 2] = static_cast<BYTE>(0x80 | (u & 0x3F));
+                    o += 3;
+                }
+            }
+            break;
+        }
+        __m128i multi = _mm_xor_si128(ascii, ones);
+        __m128i trail = _mm_or_si128(_mm_and_si128(a, k3F), k80);
+        __m128i lead2 = _mm_or_si128(_mm_srli_epi16(a, 6), _mm_set1_epi16(0xC0));
+        __m128i two = _mm_or_si128(lead2, _mm_slli_epi16(trail, 8));
+        unsigned multiBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(multi, zero)));
+        __m128i upTo2 = _mm_cmpeq_epi16(top, zero);
+        if (_mm_movemask_epi8(upTo2) == 0xFFFF) {
+            // One or two bytes each: the lead (or the ASCII byte) and the trail in 16-bit lanes.
+            __m128i w = _mm_or_si128(_mm_and_si128(multi, two), _mm_andnot_si128(multi, a));
+            __m128i v = _mm_shuffle_epi8(
+                w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUtf8Shuffles.two[multiBits])));
+            size_t count = kUtf8Shuffles.twoCount[multiBits];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + o), v);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + o + count - 8), _mm_srli_si128(v, 8));
+            i += 8;
+            o += count;
+            continue;
+        }
+        // Some of three bytes: 32-bit lanes, the low half of each from the first two bytes and
+        // the high half from the third.
+        __m128i three = _mm_xor_si128(upTo2, ones);
+        unsigned threeBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(three, zero)));
+        __m128i lead3 = _mm_or_si128(_mm_srli_epi16(a, 12), _mm_set1_epi16(0xE0));
+        __m128i mid3 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(a, 6), k3F), k80);
+        __m128i low3 = _mm_or_si128(lead3, _mm_slli_epi16(mid3, 8));
+        __m128i low = _mm_or_si128(_mm_and_si128(three, low3), _mm_andnot_si128(three, two));
+        low = _mm_or_si128(_mm_and_si128(multi, low), _mm_andnot_si128(multi, a));
+        __m128i high = _mm_and_si128(three, trail);
+        unsigned first = (multiBits & 0xF) | ((threeBits & 0xF) << 4);
+        unsigned second = (multiBits >> 4) | (threeBits & 0xF0);
+        size_t count = StoreQuarter(d + o, _mm_unpacklo_epi16(low, high), first);
+        count += StoreQuarter(d + o + count, _mm_unpackhi_epi16(low, high), second);
+        i += 8;
+        o += count;
+    }
+    ri = i;
+    ro = o;
+}
+
+#endif  // KVT_HAVE_SSSE3_PATHS
+
+// Encodes the leading units of s[i..n) as UTF-8 into d[o..cap), surrogate pairs included, as
+// long as each character fits whole; stops at a lone surrogate, at a high surrogate that ends
+// the source, and at the first character without room.
 void Utf8Run(const USHORT* s, size_t n, BYTE* d, size_t cap, size_t& ri, size_t& ro) {
     size_t i = ri, o = ro;
+    const int path = VectorPath();
     while (i < n) {
+#if defined(KVT_HAVE_SSSE3_PATHS)
+        if (path >= KVT_VECTOR_SSSE3 && n - i >= 8 && cap - o >= 24) {
+            Utf8BlocksSsse3(s, n, d, cap, i, o);
+            if (i == n) break;
+        }
+#endif
         ULONG u = s[i];
         if (u < 0x80) {
 #if defined(__SSE2__)
-            if (n - i >= 8 && cap - o >= 8) {
+            if (path >= KVT_VECTOR_SSE2 && n - i >= 8 && cap - o >= 8) {
                 // Eight units at a time; of a mixed block, the leading ASCII units.
                 __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
                 __m128i high = _mm_and_si128(a, _mm_set1_epi16(static_cast<short>(0xFF80)));
@@ -240,13 +432,23 @@ void Utf8Run(const USHORT* s, size_t n, BYTE* d, size_t cap, size_t& ri, size_t&
             d[o + 1] = static_cast<BYTE>(0x80 | (u & 0x3F));
             o += 2;
             ++i;
-        } else {
-            if (u - 0xD800 < 0x800 || cap - o < 3) break;
+        } else if (u - 0xD800 >= 0x800) {
+            if (cap - o < 3) break;
             d[o] = static_cast<BYTE>(0xE0 | (u >> 12));
             d[o + 1] = static_cast<BYTE>(0x80 | ((u >> 6) & 0x3F));
             d[o + 2] = static_cast<BYTE>(0x80 | (u & 0x3F));
             o += 3;
             ++i;
+        } else {
+            // A surrogate: a pair goes on here, anything else is the caller's.
+            if (!IsHigh(u) || n - i < 2 || !IsLow(s[i + 1]) || cap - o < 4) break;
+            ULONG cp = Combine(u, s[i + 1]);
+            d[o] = static_cast<BYTE>(0xF0 | (cp >> 18));
+            d[o + 1] = static_cast<BYTE>(0x80 | ((cp >> 12) & 0x3F));
+            d[o + 2] = static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F));
+            d[o + 3] = static_cast<BYTE>(0x80 | (cp & 0x3F));
+            o += 4;
+            i += 2;
         }
     }
     ri = i;
@@ -681,16 +883,17 @@ Result UnicodeToDirect(const kvt_TextConverter_Impl* e, const USHORT* s, size_t 
     const bool utf8 = e->kind == KVT_KIND_UTF8;
     size_t i = 0, o = 0;
     while (i < n) {
-        ULONG u = s[i];
-        if (utf8 && !IsHigh(u) && !IsLow(u)) {
-            // The BMP outside the surrogates without a table; the rest below.
+        if (utf8) {
+            // Every character without a table; what the run leaves is a lone surrogate (or one
+            // that ends the source), treated below, or a character without room.
             Utf8Run(s, n, d, cap, i, o);
-            if (i < n && !IsHigh(s[i]) && !IsLow(s[i])) {
+            if (i == n) break;
+            if (!IsHigh(s[i]) && !IsLow(s[i])) {
                 r.info |= KVT_INFO_DESTBUFFERTOSMALL;
                 break;
             }
-            continue;
         }
+        ULONG u = s[i];
         if (u < same) {
             size_t m = std::min(n - i, cap - o);
             if (!m) {
@@ -1016,6 +1219,12 @@ std::size_t kvt_convertUnicodeToText(kvt_UnicodeToTextConverter converter,
     }
     Report(r, used, info, consumed);
     return r.written;
+}
+
+// ---- Vector paths ----
+
+int kvt_limitVectorPath(int limit) {
+    return gnVectorLimit.exchange(limit, std::memory_order_relaxed);
 }
 
 // ---- Encoding information ----

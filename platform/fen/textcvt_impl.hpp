@@ -39,4 +39,17 @@ struct kvt_UnixCharsetName {
 };
 extern const kvt_UnixCharsetName kvt_unixCharsetNames[];
 
+// The paths of the UTF-8 converters, each giving the same results: one character at a time;
+// with runs of ASCII by SSE2; with whole blocks by SSSE3.  The converters take the fullest path
+// the machine has, at most the limit set here.
+enum kvt_VectorPath : int {
+    KVT_VECTOR_NONE = 0,
+    KVT_VECTOR_SSE2 = 1,
+    KVT_VECTOR_SSSE3 = 2,
+};
+
+// Sets the limit (KVT_VECTOR_SSSE3 at start) and returns the one before.  For tests, which so
+// reach every path on one machine; not meant to change while conversions run.
+int kvt_limitVectorPath(int limit);
+
 #endif

@@ -182,9 +182,10 @@ TEST(BlockConversion, GrowsUntilTheWholeTextFits) {
     }
 }
 
-// The first target, one byte per unit, fills up at every place of a text of wide characters,
-// surrogate pairs and lone surrogates (replaced under 0x1F66): the grown block must hold
-// exactly python's bytes, nothing lost or doubled where the first target ended.
+// Runs of plain characters of every length before wide characters, surrogate pairs and lone
+// surrogates (replaced under 0x1F66), so that a first target or a block of the converters'
+// fast paths ends at every place of the text: the block must hold exactly python's bytes,
+// nothing lost or doubled where one of them ended.
 TEST(BlockConversion, GrowingKeepsEveryByteWhereTheFirstTargetFilled) {
     const U16 aTail = u"\U0001F600\u00e9\xD800\u65e5\xDC00x\U0001D11E\uffff\u07ffyz";
     std::vector<U16> aTexts;

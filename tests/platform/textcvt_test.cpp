@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fen/textcvt.hpp>
+#include <fen/textcvt_impl.hpp>
 #include <map>
 #include <sstream>
 #include <string>
@@ -689,6 +690,149 @@ TEST(TargetTooSmall, LongRunsStopAtWholeCharactersAndLeaveTheRestAlone) {
         }
         kvt_destroyTextToUnicodeConverter(cTo);
     }
+}
+
+// ---- Vector paths ----
+
+// The UTF-8 converters run blocks of 8 or 16 units or bytes at a time where the machine allows
+// (see kvt_limitVectorPath); each path must give what one character at a time gives, wherever
+// a block boundary falls.  Every case runs on each path.
+class Utf8Paths : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { mnLimit = kvt_limitVectorPath(GetParam()); }
+    void TearDown() override { kvt_limitVectorPath(mnLimit); }
+
+private:
+    int mnLimit = KVT_VECTOR_SSSE3;
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, Utf8Paths,
+                         testing::Values(KVT_VECTOR_NONE, KVT_VECTOR_SSE2, KVT_VECTOR_SSSE3));
+
+// One character of a text as python3 sees it: its UTF-16 units, its UTF-8 bytes (U+FFFD's for
+// a lone surrogate) and whether it is a lone surrogate.
+struct Utf8Char {
+    size_t units;
+    std::string bytes;
+    bool lone;
+};
+
+// Texts with a run of every length from 0 to 40 units (plain ASCII, mixed with two-byte
+// characters, with three-byte ones as well, or three-byte ones only) before one character of
+// interest (none, a two- or three-byte one, a surrogate pair, a lone high or low surrogate) and a
+// short tail: runs cross the 8- and 16-unit blocks at every place, a surrogate falls right after a
+// block, and texts end mid-block.
+std::vector<U16> BlockBoundaryTexts() {
+    const U16 aRuns[] = {u"plainasciitext", u"ab\u00e9c\u03b1de\u00ff\u07ff",
+                         u"a\u65e5\u00e9\uffffb\u0800c",
+                         u"\u65e5\u672c\u8a9e\uffff\u0800\ue000\u4e2d"};
+    const U16 aMiddles[] = {u"",
+                            u"\u00e9",
+                            u"\u65e5",
+                            u"\U0001F600",
+                            U16(1, 0xD800),
+                            U16(1, 0xDC00),
+                            U16(u"\xDBFF\xDFFF")};
+    const U16 aTails[] = {u"", u"\u00e9z\u65e5", U16(u"xy\xD83D")};  // the last ends in a high
+    std::vector<U16> aTexts;
+    for (const U16& aRun : aRuns)
+        for (size_t nRun = 0; nRun <= 40; ++nRun)
+            for (const U16& aMiddle : aMiddles)
+                for (const U16& aTail : aTails) {
+                    U16 t;
+                    for (size_t i = 0; i < nRun; ++i) t += aRun[(i * 5 + nRun) % aRun.size()];
+                    aTexts.push_back(t + aMiddle + aTail);
+                }
+    return aTexts;
+}
+
+// Each text character by character, as python3's codecs read and write it.
+std::vector<std::vector<Utf8Char>> PythonUtf8Chars(const std::vector<U16>& aTexts) {
+    std::string aScript = "for h in [";
+    for (const U16& t : aTexts) aScript += "'" + Hex(Utf16beBytes(t)) + "',";
+    aScript +=
+        "]:\n"
+        "    s = bytes.fromhex(h).decode('utf-16-be', 'surrogatepass')\n"
+        "    out = []\n"
+        "    for c in s:\n"
+        "        lone = 0xD800 <= ord(c) <= 0xDFFF\n"
+        "        b = ('\\ufffd' if lone else c).encode('utf-8')\n"
+        "        out.append('%d:%s:%d' % (2 if ord(c) > 0xFFFF else 1, b.hex(), lone))\n"
+        "    print(' '.join(out) + ' .')\n";
+    std::vector<std::vector<Utf8Char>> aAll;
+    std::istringstream aLines(RunPython(aScript));
+    std::string aLine;
+    while (std::getline(aLines, aLine)) {
+        std::vector<Utf8Char> aChars;
+        std::istringstream aFields(aLine);
+        std::string f;
+        while (aFields >> f && f != ".") {
+            size_t a = f.find(':'), b = f.rfind(':');
+            aChars.push_back({std::stoul(f.substr(0, a)), Unhex(f.substr(a + 1, b - a - 1)),
+                              f.substr(b + 1) == "1"});
+        }
+        aAll.push_back(aChars);
+    }
+    return aAll;
+}
+
+// Lone surrogates under each action, and targets of every size: the written bytes, the
+// information word, the consumed count, and the target past the written bytes left alone.
+TEST_P(Utf8Paths, FromUnicodeAtEveryBlockBoundaryMatchesPython) {
+    std::vector<U16> aTexts = BlockBoundaryTexts();
+    std::vector<std::vector<Utf8Char>> aPython = PythonUtf8Chars(aTexts);
+    ASSERT_EQ(aPython.size(), aTexts.size()) << "python3";
+    kvt_UnicodeToTextConverter c = kvt_createUnicodeToTextConverter(76);
+    for (size_t t = 0; t < aTexts.size(); ++t) {
+        const U16& aText = aTexts[t];
+        SCOPED_TRACE(Hex(Utf16beBytes(aText)));
+        std::string aReplaced, aIgnored, aUpToLone;
+        size_t nUpToLone = 0;
+        bool bLone = false;
+        for (const Utf8Char& ch : aPython[t]) {
+            aReplaced += ch.bytes;
+            if (!ch.lone) aIgnored += ch.bytes;
+            bLone = bLone || ch.lone;
+            if (!bLone) {
+                aUpToLone += ch.bytes;
+                nUpToLone += ch.units;
+            }
+        }
+        FromU aReplace = FromUnicode(76, aText, 0x8366);
+        EXPECT_EQ(Hex(aReplace.bytes), Hex(aReplaced));
+        EXPECT_EQ(aReplace.info, 0u);
+        EXPECT_EQ(aReplace.consumed, aText.size());
+        FromU aIgnore = FromUnicode(76, aText, 0x8322);
+        EXPECT_EQ(Hex(aIgnore.bytes), Hex(aIgnored));
+        EXPECT_EQ(aIgnore.consumed, aText.size());
+        FromU aStrict = FromUnicode(76, aText, kStrictFrom);
+        EXPECT_EQ(Hex(aStrict.bytes), Hex(aUpToLone));
+        EXPECT_EQ(aStrict.info, bLone ? KVT_INFO_INVALID | KVT_INFO_ERROR : 0u);
+        EXPECT_EQ(aStrict.consumed, nUpToLone);
+
+        for (size_t nCap = 0; nCap <= aReplaced.size(); ++nCap) {
+            std::string aExpect;
+            size_t nUnits = 0;
+            for (const Utf8Char& ch : aPython[t]) {
+                if (aExpect.size() + ch.bytes.size() > nCap) break;
+                aExpect += ch.bytes;
+                nUnits += ch.units;
+            }
+            std::vector<char> aOut(nCap + 40, 'Z');
+            ULONG nInfo = 0xDEAD;
+            size_t nUsed = 0xDEAD;
+            size_t n =
+                kvt_convertUnicodeToText(c, nullptr, reinterpret_cast<const USHORT*>(aText.data()),
+                                         aText.size(), aOut.data(), nCap, 0x8366, &nInfo, &nUsed);
+            ASSERT_EQ(std::string(aOut.data(), n), aExpect) << "capacity " << nCap;
+            ASSERT_EQ(nInfo, nCap < aReplaced.size() ? KVT_INFO_DESTBUFFERTOSMALL : 0u) << nCap;
+            ASSERT_EQ(nUsed, nUnits) << "capacity " << nCap;
+            ASSERT_EQ(std::string(aOut.data() + n, aOut.size() - n),
+                      std::string(aOut.size() - n, 'Z'))
+                << "past the written bytes, capacity " << nCap;
+        }
+    }
+    kvt_destroyUnicodeToTextConverter(c);
 }
 
 // ---- Contexts ----
