@@ -107,8 +107,8 @@ ULONG RkMemoryStream::SeekPos(ULONG pos) {
 
 void RkMemoryStream::FlushData() {}
 
-char* RkMemoryStream::GetDirectData(BOOL bWrite, ULONG& rEnd, ULONG& rSize) {
-    if (!pBlock || (bWrite && nResize && nResize <= GetBufferSize())) return nullptr;
+char* RkMemoryStream::GetDirectData(BOOL, ULONG& rEnd, ULONG& rSize) {
+    if (!pBlock || (nResize && nResize <= GetBufferSize())) return nullptr;
     rEnd = nEndOfData;
     rSize = nSize;
     return pBlock;
@@ -184,6 +184,7 @@ char* RkMemoryStream::SwitchBuffer(ULONG initSize, ULONG growth) {
     Flush();
     if (!bOwnsData) return nullptr;
     Seek(0);
+    StopDirect();  // the block goes
     char* detached = pBlock;
     pBlock = nullptr;
     nSize = nEndOfData = nPos = 0;

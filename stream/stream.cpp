@@ -314,7 +314,22 @@ ULONG RkStream::WriteSlow(const void* pv, ULONG n) {
 }
 
 ULONG RkStream::Seek(ULONG pos) {
-    if (eState & STATE_DIRECT) LeaveDirect();
+    if (eState & STATE_DIRECT) {
+        // Within the data of the block nothing moves either.
+        const bool bWrote = (eState & STATE_LAST_MASK) == STATE_LAST_WRITE;
+        if (bWrote) SetDirectPos(ULONG(pBufPos - pBuf), TRUE);
+        ULONG end = 0, size = 0;
+        if (GetDirectData(bWrote, end, size) == pBuf) {
+            if (pos == STREAM_SEEK_TO_END) pos = end;
+            if (pos <= end) {
+                pBufPos = pBuf + pos;
+                eState &= BYTE(~STATE_EOF);
+                if (!bWrote) pReadEnd = pByteEnd = pBuf + end;
+                return pos;
+            }
+        }
+        LeaveDirect();
+    }
     SettleBufLen();
     eState &= BYTE(~(STATE_EOF | STATE_LAST_MASK));
     if (!pBuf) {
@@ -342,8 +357,12 @@ ULONG RkStream::SeekRel(LONG offset) {
 }
 
 void RkStream::Flush() {
-    if (eState & STATE_DIRECT) LeaveDirect();
-    WriteBack();
+    if (eState & STATE_DIRECT) {
+        // The block holds everything: only its end of data has to hear of what was written.
+        if ((eState & STATE_LAST_MASK) == STATE_LAST_WRITE) SetDirectPos(Tell(), TRUE);
+    } else {
+        WriteBack();
+    }
     if (bIsWritable) FlushData();
 }
 

@@ -264,4 +264,229 @@ TEST(MemoryStreamClasses, ClassNumbersAndTheSharedDefaultSize) {
     RkMemFree(taken);
 }
 
+// ---- Working in the block -----------------------------------------------------------------
+
+// The same stream with the fast paths kept out of its block: every transfer goes through the
+// buffer and the data operations, as the plain buffered stream does.
+class BufferedMemoryStream : public RkMemoryStream {
+public:
+    using RkMemoryStream::RkMemoryStream;
+
+protected:
+    char* GetDirectData(BOOL, ULONG&, ULONG&) override { return nullptr; }
+};
+
+struct StreamPair {
+    RkMemoryStream& rDirect;
+    RkMemoryStream& rBuffered;
+};
+
+// Applies the same random operations to both streams and checks that everything a caller can
+// see agrees after each: what reads deliver, position, end of file, error word, and after a
+// flush the data, its length and the block size.  `nFixedSize` is the size of a block that never
+// grows (0 for a growing one).
+void RunSameOperations(StreamPair s, ULONG nFixedSize, unsigned nSeed, int nSteps) {
+    unsigned x = nSeed;
+    auto Next = [&x](unsigned n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    // Every fourth run scrambles what it stores.  (A key set later applies to whatever is still
+    // buffered: it belongs before the first byte.)
+    // A seek past the end grows the block by another rule than a write does; whether a seek
+    // past the data flushed so far reaches the block at all depends on what the buffer holds.
+    // After such a seek the block sizes may differ (the data may not).
+    bool bSizesMayPart = false;
+    if (nSeed % 4 == 0) {
+        s.rDirect.SetKey(String("key"));
+        s.rBuffered.SetKey(String("key"));
+    }
+    for (int nStep = 0; nStep < nSteps; ++nStep) {
+        const unsigned nOp = Next(12);
+        SCOPED_TRACE("seed " + std::to_string(nSeed) + " step " + std::to_string(nStep) +
+                     " op " + std::to_string(nOp));
+        RkMemoryStream* aBoth[2] = {&s.rDirect, &s.rBuffered};
+        std::string aRead[2];
+        ULONG aCount[2] = {0, 0};
+        ULONG nWriting = 0;  // the most bytes this step writes
+        switch (nOp) {
+            case 0: case 1: {  // raw bytes, short and longer than the stream buffer
+                std::string aData(1 + Next(nOp ? 150 : 12), char('A' + Next(26)));
+                nWriting = ULONG(aData.size());
+                for (RkMemoryStream* m : aBoth) m->Write(aData.data(), ULONG(aData.size()));
+                break;
+            }
+            case 2: {  // values of every width
+                const ULONG v = x;
+                const unsigned nKind = Next(4);
+                nWriting = 8;
+                for (RkMemoryStream* m : aBoth) {
+                    if (nKind == 0) *m << ULONG(v);
+                    else if (nKind == 1) *m << USHORT(v);
+                    else if (nKind == 2) *m << char(v);
+                    else *m << double(v);
+                }
+                break;
+            }
+            case 3: case 4: {  // raw reads
+                const ULONG n = 1 + Next(nOp == 3 ? 12 : 150);
+                for (int i = 0; i < 2; ++i) {
+                    aRead[i].assign(n, '\0');
+                    aCount[i] = aBoth[i]->Read(&aRead[i][0], n);
+                }
+                break;
+            }
+            case 5: {  // values and single bytes
+                for (int i = 0; i < 2; ++i) {
+                    ULONG v = 0;
+                    char c = 0;
+                    *aBoth[i] >> v >> c;
+                    aRead[i] = std::to_string(v) + c;
+                }
+                break;
+            }
+            case 6: {  // positions inside, at and past the end
+                const ULONG nEnd = s.rBuffered.GetEndOfData();
+                s.rDirect.Flush();  // as GetEndOfData did
+                const ULONG nPos = Next(5) == 0 ? STREAM_SEEK_TO_END : Next(nEnd + 40);
+                if (nPos != STREAM_SEEK_TO_END && nPos > nEnd) bSizesMayPart = true;
+                for (int i = 0; i < 2; ++i) aCount[i] = aBoth[i]->Seek(nPos);
+                break;
+            }
+            case 7: {  // a byte read and another given back, which only the one-byte reader sees
+                for (int i = 0; i < 2; ++i) {
+                    char b = 0, c = 0, d = 0;
+                    aCount[i] = aBoth[i]->Read(&b, 1);
+                    if (!aCount[i]) continue;
+                    aBoth[i]->PutBack('#');
+                    *aBoth[i] >> c;
+                    aBoth[i]->Read(&d, 1);
+                    aRead[i] = std::string(1, c) + d;
+                }
+                break;
+            }
+            case 8: {  // texts
+                String aText(std::string(Next(40), char('a' + Next(26))).c_str());
+                const bool bRead = Next(2);
+                if (!bRead) nWriting = 2 + aText.Len();
+                for (int i = 0; i < 2; ++i) {
+                    if (bRead) {
+                        String t;
+                        *aBoth[i] >> t;
+                        aRead[i] = std::string(t.GetBuffer(), t.Len());
+                    } else {
+                        *aBoth[i] << aText;
+                    }
+                }
+                break;
+            }
+            case 9: {  // a warning, which stops no writing, and its reset
+                const bool bSet = Next(2) != 0;
+                for (RkMemoryStream* m : aBoth) {
+                    if (bSet)
+                        m->SetError(ERRCODE_WARNING_MASK | ERRCODE_IO_GENERAL);
+                    else
+                        m->ResetError();
+                }
+                break;
+            }
+            case 10: {  // the buffer's size
+                const USHORT nSize = USHORT(Next(3) * 64);
+                for (RkMemoryStream* m : aBoth) m->SetBufferSize(nSize);
+                break;
+            }
+            default: {  // the data so far
+                for (int i = 0; i < 2; ++i) {
+                    aCount[i] = aBoth[i]->GetEndOfData();
+                    const char* p = aBoth[i]->GetBlock();
+                    aRead[i] = p ? std::string(p, aCount[i]) : std::string();
+                }
+                if (!bSizesMayPart) {
+                    ASSERT_EQ(s.rDirect.GetBlockSize(), s.rBuffered.GetBlockSize());
+                }
+                break;
+            }
+        }
+        ASSERT_EQ(aCount[0], aCount[1]);
+        ASSERT_EQ(aRead[0], aRead[1]);
+        ASSERT_EQ(s.rDirect.Tell(), s.rBuffered.Tell());
+        ASSERT_EQ(s.rDirect.IsEof(), s.rBuffered.IsEof());
+        ASSERT_EQ(s.rDirect.GetError(), s.rBuffered.GetError());
+        // Bytes that the block refuses (after an error, or past the end of a block that does not
+        // grow) may still be read back, and their refusal reported, from wherever the buffer
+        // happened to hold them: the two ways part there, and the run ends.
+        if (IsErrorCodeError(s.rDirect.GetError())) break;
+        if (nFixedSize && s.rBuffered.Tell() + nWriting > nFixedSize) break;
+    }
+    ASSERT_EQ(Contents(s.rDirect), Contents(s.rBuffered));
+    if (!bSizesMayPart) {
+        ASSERT_EQ(s.rDirect.GetBlockSize(), s.rBuffered.GetBlockSize());
+    }
+}
+
+TEST(MemoryStreamDirect, GrowingStreamsAgreeWithTheBufferedWay) {
+    struct Case {
+        ULONG nInit, nGrowth;
+    };
+    // Growth steps above, at and below the stream buffer's size (the last two keep writing
+    // through the buffer), and a fixed owned block.
+    const Case aCases[] = {{0, 100}, {100, 0x100}, {5000, 0x10000}, {0, 64}, {10, 16}, {200, 0}};
+    for (const Case& c : aCases) {
+        for (unsigned nSeed = 1; nSeed <= 40; ++nSeed) {
+            RkMemoryStream aDirect(c.nInit, c.nGrowth);
+            BufferedMemoryStream aBuffered(c.nInit, c.nGrowth);
+            SCOPED_TRACE("init " + std::to_string(c.nInit) + " growth " +
+                         std::to_string(c.nGrowth));
+            RunSameOperations({aDirect, aBuffered}, c.nGrowth ? 0 : c.nInit, nSeed, 300);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(MemoryStreamDirect, CallerBlocksAgreeWithTheBufferedWay) {
+    for (StreamOpenMode eMode : {STREAM_READ, STREAM_READWRITE}) {
+        for (unsigned nSeed = 1; nSeed <= 40; ++nSeed) {
+            std::vector<char> aBlock1(300), aBlock2(300);
+            for (size_t i = 0; i < aBlock1.size(); ++i) aBlock1[i] = aBlock2[i] = char('0' + i % 10);
+            RkMemoryStream aDirect(aBlock1.data(), ULONG(aBlock1.size()), eMode);
+            BufferedMemoryStream aBuffered(aBlock2.data(), ULONG(aBlock2.size()), eMode);
+            RunSameOperations({aDirect, aBuffered}, ULONG(aBlock1.size()), nSeed, 300);
+            if (HasFatalFailure()) return;
+            // A stream over a caller's block is unbuffered: the block holds every write at once.
+            ASSERT_EQ(aBlock1, aBlock2);
+        }
+    }
+}
+
+// Blocks handed out or replaced while the fast paths work in them: the caller gets all that was
+// written, and the stream goes on in its new block (ASan watches the old one).
+TEST(MemoryStreamDirect, BlocksHandedOverKeepEverythingWritten) {
+    RkMemoryStream m(0, 0x100);
+    for (ULONG i = 0; i < 200; ++i) m << i;
+    ASSERT_EQ(m.GetEndOfData(), 800u);
+    for (ULONG i = 200; i < 300; ++i) m << i;
+    char* pOld = m.SwitchBuffer(0, 0x100);
+    ASSERT_NE(pOld, nullptr);
+    for (ULONG i = 0; i < 300; ++i) {
+        ULONG n;
+        std::memcpy(&n, pOld + 4 * i, 4);
+        ASSERT_EQ(n, i);
+    }
+    RkMemFree(pOld);
+    m << ULONG(7);
+    EXPECT_EQ(m.GetEndOfData(), 4u);
+
+    char aMine[8] = "abcdefg";
+    for (ULONG i = 0; i < 100; ++i) m << i;
+    m.Seek(40);
+    ULONG n = 0;
+    m >> n;
+    EXPECT_EQ(n, 9u);
+    EXPECT_EQ(m.SetBuffer(aMine, 8, FALSE, 8), nullptr);
+    char c = 0;
+    m >> c;
+    EXPECT_EQ(c, 'a');
+    EXPECT_EQ(m.Tell(), 1u);
+}
+
 }  // namespace

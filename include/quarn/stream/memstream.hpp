@@ -76,9 +76,9 @@ protected:
     void FlushData() override;
     // Resizes an owned block; a caller's block is refused with 0x507.
     void SetSize(ULONG size) override;
-    // The block, for the fast paths to work in.  Not for writing while the growth step is no
-    // larger than the stream buffer: the steps would then depend on where the buffer's
-    // write-backs fall, so those streams keep writing through the buffer.
+    // The block, for the fast paths to work in.  Not while the growth step is no larger than
+    // the stream buffer: the steps would then depend on where the buffer's write-backs fall,
+    // which working in the block moves, so those streams keep to the buffer.
     char* GetDirectData(BOOL bWrite, ULONG& rEnd, ULONG& rSize) override;
     void SetDirectPos(ULONG nPos, BOOL bWritten) override;
 

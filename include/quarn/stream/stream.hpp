@@ -512,12 +512,16 @@ protected:
     // the block's end of data raised to where the writing stopped (SetDirectPos) and no growth:
     // a write that does not fit goes through the buffer and PutData as before.  Null (the
     // default) when the data cannot be reached that way.  Every other operation of the stream
-    // leaves the block first, so the subclass sees its block only from the data operations and
-    // after Flush.
+    // leaves the block first (Seek and Flush stay in it), so the subclass sees its block only from
+    // the data operations and after Flush.
     virtual char* GetDirectData(BOOL bWrite, ULONG& rEnd, ULONG& rSize);
     // Told the block position at which the fast paths stopped working in the block, and whether
     // they wrote there (the end of data is then raised to it); the base does nothing.
     virtual void SetDirectPos(ULONG nPos, BOOL bWritten);
+    // For a subclass about to replace or free its block outside the data operations.
+    void StopDirect() {
+        if (eState & STATE_DIRECT) LeaveDirect();
+    }
     BYTE GetCryptMask() const { return nCryptMask; }
 
     StreamOpenMode eStreamMode;  // kept by subclasses
