@@ -65,14 +65,7 @@ RkStream& RkStream::operator<<(const unsigned char* pText) {
     return *this << reinterpret_cast<const char*>(pText);
 }
 
-RkStream& RkStream::operator<<(const String& rStr) {
-    if (eMemoryCharSet == eStreamCharSet) {
-        // Nothing to convert: the caller's text goes out as it is, without a copy.
-        const USHORT nLen = rStr.Len();
-        *this << nLen;
-        if (nLen) Write(rStr.GetBuffer(), nLen);
-        return *this;
-    }
+RkStream& RkStream::WriteConverted(const String& rStr) {
     String aText(rStr);
     ConvertCharSet(aText, eMemoryCharSet, eStreamCharSet);
     const USHORT nLen = aText.Len();
@@ -81,9 +74,7 @@ RkStream& RkStream::operator<<(const String& rStr) {
     return *this;
 }
 
-RkStream& RkStream::operator>>(String& rStr) {
-    USHORT nLen = 0;
-    *this >> nLen;
+RkStream& RkStream::ReadText(String& rStr, USHORT nLen) {
     if (!nLen) {
         rStr = String();
         return *this;

@@ -162,10 +162,10 @@ public:
     // the bytes are reversed when the format differs from the machine's own order.
     void ReadOrdered(void* p, USHORT n) {
         ReadValue(p, n);
-        if (eState & STATE_SWAP) Reverse(static_cast<char*>(p), n);
+        if (IsSwapped()) Reverse(static_cast<char*>(p), n);
     }
     void WriteOrdered(const void* p, USHORT n) {
-        if (eState & STATE_SWAP) {
+        if (IsSwapped()) {
             char tmp[8];
             if (n > sizeof tmp) n = sizeof tmp;
             std::memcpy(tmp, p, n);
@@ -189,13 +189,11 @@ public:
     // short read leaves the value partly unset and sets end of file, and the error word keeps
     // what the transfer met.  Values that fit in the buffer move without a call.
     RkStream& operator<<(USHORT n) {
-        if (eState & STATE_SWAP) n = __builtin_bswap16(n);
         WriteWord(n);
         return *this;
     }
     RkStream& operator<<(SHORT n) { return *this << USHORT(n); }
     RkStream& operator<<(ULONG n) {
-        if (eState & STATE_SWAP) n = __builtin_bswap32(n);
         WriteWord(n);
         return *this;
     }
@@ -215,7 +213,6 @@ public:
     RkStream& operator<<(const double& d) {
         UINT64 u;
         std::memcpy(&u, &d, 8);
-        if (eState & STATE_SWAP) u = __builtin_bswap64(u);
         WriteWord(u);
         return *this;
     }
@@ -226,7 +223,14 @@ public:
     // A 16-bit length in the number format's order, then the bytes without a terminating zero.
     // When the memory and stream character sets differ the text is converted first, and the
     // length written is that of the converted text.
-    RkStream& operator<<(const String& rStr);
+    RkStream& operator<<(const String& rStr) {
+        if (eMemoryCharSet != eStreamCharSet) return WriteConverted(rStr);
+        // Nothing to convert: the caller's text goes out as it is, without a copy.
+        const USHORT nLen = rStr.Len();
+        *this << nLen;
+        if (nLen) Write(rStr.GetBuffer(), nLen);
+        return *this;
+    }
     // Copies the rest of `rSource` (from its position to its end) into this stream, 0x8000
     // bytes at a time; stops early when this stream takes less than it is given.  A stream
     // copied into itself is left alone.  0x911 on this stream when no copy block can be had.
@@ -235,8 +239,7 @@ public:
     RkStream& operator<<(RkStream& (*pManip)(RkStream&)) { return pManip(*this); }
 
     RkStream& operator>>(USHORT& r) {
-        ReadValue(&r, 2);
-        if (eState & STATE_SWAP) r = __builtin_bswap16(r);
+        ReadWord(r);
         return *this;
     }
     RkStream& operator>>(SHORT& r) {
@@ -246,8 +249,7 @@ public:
         return *this;
     }
     RkStream& operator>>(ULONG& r) {
-        ReadValue(&r, 4);
-        if (eState & STATE_SWAP) r = __builtin_bswap32(r);
+        ReadWord(r);
         return *this;
     }
     RkStream& operator>>(LONG& r) {
@@ -292,8 +294,7 @@ public:
     RkStream& operator>>(double& r) {
         UINT64 u;
         std::memcpy(&u, &r, 8);
-        ReadValue(&u, 8);
-        if (eState & STATE_SWAP) u = __builtin_bswap64(u);
+        ReadWord(u);
         std::memcpy(&r, &u, 8);
         return *this;
     }
@@ -302,7 +303,17 @@ public:
     // bytes arrive the string holds those that did (end of file is set).  A length beyond
     // STRING_MAXLEN gives the first STRING_MAXLEN bytes and the rest are skipped, so the next
     // value is read from its own place.
-    RkStream& operator>>(String& rStr);
+    RkStream& operator>>(String& rStr) {
+        USHORT nLen = 0;
+        *this >> nLen;
+        if (nLen == 0 || nLen > STRING_MAXLEN || eMemoryCharSet != eStreamCharSet)
+            return ReadText(rStr, nLen);
+        // The bytes go straight into the string's block; only a short read has to cut it.
+        char* pText = rStr.AllocBuffer(nLen);
+        const ULONG nGot = Read(pText, nLen);
+        if (nGot != nLen) rStr.ReleaseBufferAccess(USHORT(nGot));
+        return *this;
+    }
     // Copies the rest of this stream into `rTarget` (see operator<<(RkStream&)).
     RkStream& operator>>(RkStream& rTarget);
 
@@ -539,23 +550,51 @@ private:
         STATE_LAST_MASK = 0xC0
     };
 
-    // Stores a 2-, 4- or 8-byte word at the current place through the fast writer.  The store
-    // has the word's own type (byte-aligned), not a character type: the compiler then knows that
-    // it cannot change the stream's own pointers and keeps them in registers across a run of
-    // values, where a byte copy would make it reload them after every value.
+    // A 2-, 4- or 8-byte word (USHORT, ULONG, UINT64) in the number format's order.  The fast
+    // paths move the machine's own order within the buffer; the store has the word's own type
+    // (byte-aligned), not a character type, so the compiler knows that it cannot change the
+    // stream's own pointers and need not reload them for the next value.  Reversed order and
+    // the end of the buffer go out of line, which keeps the value in a register.
     template <class T>
     struct [[gnu::packed]] PackedWord {
         T v;
     };
+    static USHORT Swap(USHORT v) { return __builtin_bswap16(v); }
+    static ULONG Swap(ULONG v) { return __builtin_bswap32(v); }
+    static UINT64 Swap(UINT64 v) { return __builtin_bswap64(v); }
     template <class T>
     void WriteWord(T v) {
-        if (__builtin_expect(pWriteEnd - pBufPos >= std::ptrdiff_t(sizeof v), 1)) {
+        if (__builtin_expect(pWriteEnd - pBufPos >= std::ptrdiff_t(sizeof v) &&
+                                 !(eState & STATE_SWAP), 1)) {
             reinterpret_cast<PackedWord<T>*>(pBufPos)->v = v;
             pBufPos += sizeof v;
         } else {
-            Write(&v, sizeof v);
+            WriteWordSlow(v);
         }
     }
+    template <class T>
+    [[gnu::noinline]] void WriteWordSlow(T v) {
+        if (eState & STATE_SWAP) v = Swap(v);
+        WriteValue(&v, sizeof v);
+    }
+    template <class T>
+    void ReadWord(T& r) {
+        if (__builtin_expect(pReadEnd - pBufPos >= std::ptrdiff_t(sizeof r) &&
+                                 !(eState & STATE_SWAP), 1)) {
+            std::memcpy(&r, pBufPos, sizeof r);
+            pBufPos += sizeof r;
+        } else {
+            ReadWordSlow(r);
+        }
+    }
+    template <class T>
+    [[gnu::noinline]] void ReadWordSlow(T& r) {
+        ReadValue(&r, sizeof r);
+        if (eState & STATE_SWAP) r = Swap(r);
+    }
+
+    // Reversed byte order is the rare case: the test stays a predicted branch, not a select.
+    bool IsSwapped() const { return __builtin_expect((eState & STATE_SWAP) != 0, 0); }
 
     static void Reverse(char* p, USHORT n) {
         for (USHORT i = 0, j = USHORT(n - 1); i < j; ++i, --j) {
@@ -578,6 +617,11 @@ private:
     // direction.  The valid length must be settled first.
     void SetFastEnds(ULONG nFree);
     ULONG ReadSlow(void* p, ULONG n);
+    // operator<<(const String&) between two character sets.
+    RkStream& WriteConverted(const String& rStr);
+    // The rest of operator>>(String&) once its length `nLen` has been read: any length, and
+    // the conversion between two character sets.
+    RkStream& ReadText(String& rStr, USHORT nLen);
     // Moves the fast paths into the block that GetDirectData answers, at position `pos`, when
     // the block holds the `n` bytes to be transferred there; FALSE leaves everything as it was.
     // The buffer must hold nothing dirty.
