@@ -30,6 +30,8 @@ struct SmallBlockCloser {
     bool mbUsed = false;
     ~SmallBlockCloser() {
         SmallBlockCache& c = tCache;
+        if (c.mnSpare > SPARE_EMPTY) kvt_freeMemory(reinterpret_cast<void*>(c.mnSpare));
+        c.mnSpare = SPARE_OFF;
         c.mnLimit = 0;
         c.mbClosed = true;
         while (c.mnCount) kvt_freeMemory(c.maBlocks[--c.mnCount]);
@@ -38,18 +40,24 @@ struct SmallBlockCloser {
 thread_local SmallBlockCloser tCloser;
 
 inline bool IsSmallText(const StringData* p) {
-    return HEADER_SIZE + p->mnLen + 1 <= SMALL_BLOCK_SIZE;
+    return p->mnLen <= SMALL_BLOCK_SIZE - HEADER_SIZE - 1;
 }
 
 // FreeBlock's rarer cases: the first block this thread gives back (which sets up the closer),
 // a full cache, a thread that is ending, a longer text.
 [[gnu::noinline]] void FreeBlockSlow(StringData* p) {
     SmallBlockCache& c = tCache;
-    if (IsSmallText(p) && c.mnLimit == 0 && !c.mbClosed) {
-        tCloser.mbUsed = true;  // constructs the closer, which runs at thread end
-        c.mnLimit = CACHE_SLOTS;
-        c.maBlocks[c.mnCount++] = p;
-        return;
+    if (IsSmallText(p)) {
+        if (c.mnCount < c.mnLimit) {
+            c.maBlocks[c.mnCount++] = p;
+            return;
+        }
+        if (c.mnLimit == 0 && !c.mbClosed) {
+            tCloser.mbUsed = true;  // constructs the closer, which runs at thread end
+            c.mnLimit = CACHE_SLOTS;
+            c.mnSpare = reinterpret_cast<std::uintptr_t>(p);
+            return;
+        }
     }
     kvt_freeMemory(p);
 }
@@ -58,10 +66,8 @@ inline bool IsSmallText(const StringData* p) {
 // any other to the allocator.
 inline void FreeBlock(StringData* p) {
     SmallBlockCache& c = tCache;
-    const unsigned n = c.mnCount;
-    if (__builtin_expect(IsSmallText(p) && n < c.mnLimit, 1)) {
-        c.maBlocks[n] = p;
-        c.mnCount = n + 1;
+    if (__builtin_expect(c.mnSpare == SPARE_EMPTY && IsSmallText(p), 1)) {
+        c.mnSpare = reinterpret_cast<std::uintptr_t>(p);
         return;
     }
     FreeBlockSlow(p);
@@ -85,18 +91,21 @@ StringData* NewData(const char* pStr, USHORT nLen) {
 
 namespace {
 
-// ReleaseData for a block that other handles may share, or the static empty block.
-[[gnu::noinline]] void ReleaseShared(StringData* p, LONG nCount) {
+// ReleaseData for a block that other handles may share, a grown block, or the static empty
+// block.
+[[gnu::noinline]] void ReleaseRare(StringData* p) {
+    LONG nCount = RefCount(p);
     if (nCount == 0) return;  // the static empty block
-    if ((pdm_decrementInterlockedCount(&p->mnRefCount) & REF_COUNTMASK) == 0) FreeBlock(p);
+    if (nCount == 1 || (pdm_decrementInterlockedCount(&p->mnRefCount) & REF_COUNTMASK) == 0)
+        FreeBlock(p);
 }
 
 }  // namespace
 
 void ReleaseData(StringData* p) {
-    LONG nCount = RefCount(p);
-    if (__builtin_expect(nCount == 1, 1)) return FreeBlock(p);
-    ReleaseShared(p, nCount);
+    // The commonest case in one test: the sole handle of a block made at its size.
+    if (__builtin_expect(RefWord(p) == 1, 1)) return FreeBlock(p);
+    ReleaseRare(p);
 }
 
 StringData* ShareData(StringData* p) {

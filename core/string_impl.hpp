@@ -6,6 +6,7 @@
 #include <quarn/core/string.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // Internal to the library: hidden, so that calls between its sources go straight to the code.
@@ -42,11 +43,19 @@ constexpr std::size_t BlockSize(std::size_t nNeed) {
 // The blocks of short texts that this thread has freed, for its next short texts.  Plain data
 // in the static thread-local area (declared in the C way, as data that needs no constructor),
 // so that reaching it costs neither a call nor an initialisation check; a closer empties it when
-// the thread ends (see FreeBlock).  mnLimit is the number of blocks the cache takes: 0 until the
-// closer is set up and again once the thread is ending, so that the common case of giving a
-// block back tests one bound and nothing else.
+// the thread ends (see FreeBlock).
+//
+// The block given back last waits in mnSpare, apart from the stack of the others: a thread that
+// makes and drops one short text after another, the commonest case, then passes one word back
+// and forth and no count, whose trip through memory on every step would hold up the next step.
+// mnSpare is SPARE_OFF until the closer is set up and again once the thread is ending,
+// SPARE_EMPTY when no block waits there, and otherwise the block's address.  mnLimit is the
+// number of blocks the stack takes: 0 until the closer is set up and once the thread is ending.
 constexpr unsigned CACHE_SLOTS = 16;
+constexpr std::uintptr_t SPARE_OFF = 0;
+constexpr std::uintptr_t SPARE_EMPTY = 1;
 struct SmallBlockCache {
+    std::uintptr_t mnSpare;
     void* maBlocks[CACHE_SLOTS];
     unsigned mnCount;
     unsigned mnLimit;
@@ -54,14 +63,29 @@ struct SmallBlockCache {
 };
 extern __thread SmallBlockCache tCache __attribute__((tls_model("initial-exec")));
 
+// The spare block of this thread, or null when none waits there.
+inline StringData* TakeSpareBlock() {
+    SmallBlockCache& c = tCache;
+    const std::uintptr_t n = c.mnSpare;
+    if (__builtin_expect(n <= SPARE_EMPTY, 0)) return nullptr;
+    c.mnSpare = SPARE_EMPTY;
+    return reinterpret_cast<StringData*>(n);
+}
+
+// A block of SMALL_BLOCK_SIZE bytes that this thread keeps, or null when it has none.
+inline StringData* TakeCachedBlock() {
+    if (StringData* p = TakeSpareBlock()) return p;
+    SmallBlockCache& c = tCache;
+    return c.mnCount ? static_cast<StringData*>(c.maBlocks[--c.mnCount]) : nullptr;
+}
+
 // Memory for a new block from the allocator, at least SMALL_BLOCK_SIZE bytes.
 StringData* AllocBlockSlow(std::size_t nSize);
 
 // Memory for a block of nSize bytes (header included), at least SMALL_BLOCK_SIZE.
 inline StringData* AllocBlock(std::size_t nSize) {
-    SmallBlockCache& c = tCache;
-    if (nSize <= SMALL_BLOCK_SIZE && c.mnCount)
-        return static_cast<StringData*>(c.maBlocks[--c.mnCount]);
+    if (nSize <= SMALL_BLOCK_SIZE)
+        if (StringData* p = TakeCachedBlock()) return p;
     return AllocBlockSlow(nSize);
 }
 

@@ -12,31 +12,47 @@ using namespace stringimpl;
 
 namespace {
 
-// The two digits of every number below 100, the first in the low byte.
-struct DigitPairs {
-    USHORT maPair[100];
-    constexpr DigitPairs() : maPair() {
-        for (int i = 0; i < 100; ++i) maPair[i] = USHORT(('0' + i / 10) | ('0' + i % 10) << 8);
-    }
-};
-constexpr DigitPairs aDigitPairs;
-
 inline ULONG Magnitude(LONG n) {
     return n < 0 ? 0u - static_cast<ULONG>(n) : static_cast<ULONG>(n);
 }
 
-// The eight digits of n < 10^8 as text, the first in the low byte: the number is split into
-// halves of four digits, quarters of two and single digits, all lanes of one word at a time
-// (each multiplication by a scaled reciprocal is exact for the lane's range, and no lane's
-// product reaches the next lane).
-inline UINT64 EightDigitText(ULONG n) {
+// The eight decimal digits of n < 10^8 as values, one in each byte, the first in the low byte.
+// The number is split into halves of four digits, quarters of two and single digits, all lanes
+// of one word at a time: each division is a multiplication by a scaled reciprocal that is exact
+// for the lane's range and reaches no other lane, and each step puts the quotient in the low
+// half of its lane and the remainder in the high half in one multiply-add (x << w plus
+// q * (1 - d << w), modulo 2^64).
+inline UINT64 EightDigits(ULONG n) {
     const ULONG nHalf = n / 10000;
-    const UINT64 nHalves = nHalf | UINT64(n - nHalf * 10000) << 32;            // 2 lanes < 10^4
-    const UINT64 nHundreds = ((nHalves * 10486) >> 20) & 0x0000007F0000007Fu;  // lane / 100
-    const UINT64 nQuarters = nHundreds | (nHalves - nHundreds * 100) << 16;    // 4 lanes < 100
-    const UINT64 nTens = ((nQuarters * 103) >> 10) & 0x000F000F000F000Fu;      // lane / 10
-    return (nTens | (nQuarters - nTens * 10) << 8) + 0x3030303030303030u;
+    const UINT64 nHalves = nHalf | UINT64(n - nHalf * 10000) << 32;                // 2 x < 10^4
+    const UINT64 nHundreds = ((nHalves * 10486) >> 20) & 0x0000007F0000007Fu;      // / 100
+    const UINT64 nQuarters = (nHalves << 16) + nHundreds * (UINT64(1) - (100 << 16));  // 4 x < 100
+    const UINT64 nTens = ((nQuarters * 103) >> 10) & 0x000F000F000F000Fu;          // / 10
+    return (nQuarters << 8) + nTens * (UINT64(1) - (10 << 8));
 }
+
+// What goes before the low eight digits of a 32-bit value: '-' when it is negative, then the
+// digits above the low eight (nHigh, 0 .. 42, none when 0).  maHead[nHigh][bNegative] holds
+// that text in its low three bytes and its length in the fourth; maStop[nHigh] is the bit that
+// ends the count of the low digits' leading zeros: past seven of them when nothing stands above
+// (one digit is always written), at once when digits do.
+struct NumberHeads {
+    ULONG maHead[43][2];
+    UINT64 maStop[43];
+    constexpr NumberHeads() : maHead(), maStop() {
+        for (int nSign = 0; nSign < 2; ++nSign)
+            for (int nHigh = 0; nHigh < 43; ++nHigh) {
+                ULONG nText = 0, nLen = 0;
+                auto Put = [&](int c) { nText |= ULONG(c) << (8 * nLen++); };
+                if (nSign) Put('-');
+                if (nHigh >= 10) Put('0' + nHigh / 10);
+                if (nHigh) Put('0' + nHigh % 10);
+                maHead[nHigh][nSign] = nText | nLen << 24;
+            }
+        for (int nHigh = 0; nHigh < 43; ++nHigh) maStop[nHigh] = nHigh ? 1 : UINT64(1) << 56;
+    }
+};
+constexpr NumberHeads aNumberHeads;
 
 inline void StoreWord(char* pDst, UINT64 n, std::size_t nBytes) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -54,22 +70,19 @@ static_assert(HEADER_SIZE + NUMBER_ROOM <= SMALL_BLOCK_SIZE, "a number's text fi
 // Writes the text of the value, '-' first when negative, and its terminator at pDst (which has
 // NUMBER_ROOM bytes of room); returns the length.  The sign and the digits above the low eight
 // go first in one small word, then the low eight digits in one word over the rest of it, their
-// leading '0' bytes shifted out when nothing stands before them (one digit is kept).
+// leading zeros shifted out when nothing stands before them.  No step depends on the length.
 inline USHORT WriteNumber(char* pDst, ULONG nAbs, bool bNegative) {
     const ULONG nHigh = nAbs / 100000000;  // 0 .. 42
-    const UINT64 nLow = EightDigitText(nAbs - nHigh * 100000000);
-    const unsigned nZeros =
-        unsigned(__builtin_ctzll((nLow - 0x3030303030303030u) | UINT64(1) << 56)) >> 3;
-    const unsigned nSkip = nZeros & (unsigned(nHigh != 0) - 1);  // 0 below high digits
-    const unsigned nHighDigits = unsigned(nHigh != 0) + unsigned(nHigh >= 10);
-    const UINT64 nHighText = UINT64(aDigitPairs.maPair[nHigh]) >> (8 * unsigned(nHigh < 10));
-    const unsigned nSign = bNegative;
-    const unsigned nHead = nSign + nHighDigits;
-    StoreWord(pDst, nHighText << (8 * nSign) | ('-' & (0u - nSign)), 4);
-    StoreWord(pDst + nHead, nLow >> (8 * nSkip), 8);
-    const unsigned nLen = nHead + 8 - nSkip;
-    pDst[nLen] = 0;
-    return USHORT(nLen);
+    const ULONG nHead = aNumberHeads.maHead[nHigh][bNegative];
+    const UINT64 nLow = EightDigits(nAbs - nHigh * 100000000);
+    const unsigned nSkip = unsigned(__builtin_ctzll(nLow | aNumberHeads.maStop[nHigh])) >> 3;
+    const unsigned nHeadLen = nHead >> 24;
+    StoreWord(pDst, nHead, 4);
+    // Shifting in zero bytes for the skipped zeros writes the terminator too; with none skipped
+    // it goes right behind the word.
+    StoreWord(pDst + nHeadLen, (nLow + 0x3030303030303030u) >> (8 * nSkip), 8);
+    pDst[nHeadLen + 8] = 0;
+    return USHORT(nHeadLen + 8 - nSkip);
 }
 
 inline StringData* FillNumberData(StringData* pData, ULONG nAbs, bool bNegative) {
@@ -78,9 +91,11 @@ inline StringData* FillNumberData(StringData* pData, ULONG nAbs, bool bNegative)
     return pData;
 }
 
-// A new block for the number when this thread has no short block at hand.
+// A new block for the number when no spare block waits.
 [[gnu::noinline]] StringData* NewNumberDataSlow(ULONG nAbs, bool bNegative) {
-    return FillNumberData(AllocBlockSlow(SMALL_BLOCK_SIZE), nAbs, bNegative);
+    StringData* pData = TakeCachedBlock();
+    if (!pData) pData = AllocBlockSlow(SMALL_BLOCK_SIZE);
+    return FillNumberData(pData, nAbs, bNegative);
 }
 
 inline bool IsCSpace(char c) {
@@ -107,11 +122,9 @@ LONG TextToLong(const char* s) {
 
 // Every number's text is short: its block comes from this thread's cache when it can.
 StringData* String::ImplNumberData(ULONG nAbs, bool bNegative) {
-    SmallBlockCache& c = tCache;
-    const unsigned n = c.mnCount;
-    if (__builtin_expect(n == 0, 0)) return NewNumberDataSlow(nAbs, bNegative);
-    c.mnCount = n - 1;
-    return FillNumberData(static_cast<StringData*>(c.maBlocks[n - 1]), nAbs, bNegative);
+    StringData* pData = TakeSpareBlock();
+    if (__builtin_expect(!pData, 0)) return NewNumberDataSlow(nAbs, bNegative);
+    return FillNumberData(pData, nAbs, bNegative);
 }
 
 void String::ImplAppendNumber(ULONG nAbs, bool bNegative) {
