@@ -489,4 +489,32 @@ TEST(MemoryStreamDirect, BlocksHandedOverKeepEverythingWritten) {
     EXPECT_EQ(m.Tell(), 1u);
 }
 
+// Short transfers take the inline copy, long ones the C library's: every length across its
+// steps arrives whole and in place, in the buffer and in the block, with the bytes around it
+// untouched.
+TEST(MemoryStreamDirect, EveryShortLengthArrivesWhole) {
+    std::string aSource;
+    for (int i = 0; i < 80; ++i) aSource += char('!' + i);
+    for (ULONG nGrowth : {ULONG(16), ULONG(0x1000)}) {  // through the buffer, in the block
+        for (ULONG n = 1; n <= 70; ++n) {
+            RkMemoryStream m(0, nGrowth);
+            m.Write("<", 1);
+            m.Write(aSource.data(), n);
+            m.Write(aSource.data(), n);  // the fast writer is on from the first write
+            m.Write(">", 1);
+            const std::string aWant = "<" + aSource.substr(0, n) + aSource.substr(0, n) + ">";
+            ASSERT_EQ(Contents(m), aWant) << n;
+            m.Seek(0);
+            std::string aBack(2 * n + 2, '#');
+            char c;
+            m.Read(&c, 1);
+            ASSERT_EQ(m.Read(&aBack[1], n), n);
+            ASSERT_EQ(m.Read(&aBack[1 + n], n), n);
+            aBack[0] = c;
+            m.Read(&aBack[2 * n + 1], 1);
+            ASSERT_EQ(aBack, aWant) << n;
+        }
+    }
+}
+
 }  // namespace

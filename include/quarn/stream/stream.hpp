@@ -81,7 +81,7 @@ public:
         // While the last transfer was a read the bytes up to pReadEnd are the data's: in the
         // buffer, or in the block itself (see GetDirectData).
         if (pReadEnd - pBufPos >= std::ptrdiff_t(n) && n) {
-            std::memcpy(p, pBufPos, n);
+            CopyBytes(static_cast<char*>(p), pBufPos, n);
             pBufPos += n;
             eState &= BYTE(~STATE_EOF);
             if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
@@ -109,7 +109,7 @@ public:
     ULONG Write(const void* p, ULONG n) {
         // While the last transfer was a write, up to pWriteEnd (in the buffer or the block).
         if (pWriteEnd - pBufPos >= std::ptrdiff_t(n) && n) {
-            std::memcpy(pBufPos, p, n);
+            CopyBytes(pBufPos, static_cast<const char*>(p), n);
             pBufPos += n;
             return n;
         }
@@ -592,6 +592,45 @@ private:
         ReadValue(&r, sizeof r);
         if (eState & STATE_SWAP) r = Swap(r);
     }
+
+    // Copies n bytes (at least 1).  Texts and short records are mostly a few dozen bytes, for
+    // which a call of the C library's copy costs more than the copy: up to 32 bytes move as two
+    // overlapping words from each end (all loads before the stores).  (Inlined into a caller
+    // that copies a few bytes into a small array, the wider branches, which never run there,
+    // look to the compiler like accesses past the array: hence the pragmas.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+    static void CopyBytes(char* pTo, const char* pFrom, ULONG n) {
+        if (__builtin_constant_p(n) || n > 32) {
+            std::memcpy(pTo, pFrom, n);
+        } else if (n >= 16) {
+            CopyEnds<16>(pTo, pFrom, n);
+        } else if (n >= 8) {
+            CopyEnds<8>(pTo, pFrom, n);
+        } else if (n >= 4) {
+            CopyEnds<4>(pTo, pFrom, n);
+        } else {
+            const char a = pFrom[0], b = pFrom[n / 2], c = pFrom[n - 1];
+            pTo[0] = a;
+            pTo[n / 2] = b;
+            pTo[n - 1] = c;
+        }
+    }
+    template <unsigned W>
+    static void CopyEnds(char* pTo, const char* pFrom, ULONG n) {
+        char aHead[W], aTail[W];
+        std::memcpy(aHead, pFrom, W);
+        std::memcpy(aTail, pFrom + n - W, W);
+        std::memcpy(pTo, aHead, W);
+        std::memcpy(pTo + n - W, aTail, W);
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     // Reversed byte order is the rare case: the test stays a predicted branch, not a select.
     bool IsSwapped() const { return __builtin_expect((eState & STATE_SWAP) != 0, 0); }
