@@ -455,17 +455,163 @@ void Utf8Run(const USHORT* s, size_t n, BYTE* d, size_t cap, size_t& ri, size_t&
     ro = o;
 }
 
+#if defined(KVT_HAVE_SSSE3_PATHS)
+
+// Shuffles for decoding: of sixteen bytes, the 16-bit units that the lead bytes among eight of
+// them give, packed to the high end of a vector (index bit j: byte j leads a character), so
+// that with the last units already written in the low lanes one store of eight units writes
+// exactly the new ones after them; and the moves that bring those last units down.
+struct Utf8Picks {
+    BYTE toEnd[256][16];
+    BYTE count[256];
+    BYTE keep[9][16];  // keep[k]: units k..7 of a vector to lanes 0..7-k
+    constexpr Utf8Picks() : toEnd(), count(), keep() {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int j = 0; j < 8; ++j) k += (m >> j) & 1;
+            count[m] = static_cast<BYTE>(k);
+            for (int l = 0; l < 16; ++l) toEnd[m][l] = 0x80;
+            int lane = 8 - k;
+            for (int j = 0; j < 8; ++j)
+                if (m & (1 << j)) {
+                    toEnd[m][2 * lane] = static_cast<BYTE>(2 * j);
+                    toEnd[m][2 * lane + 1] = static_cast<BYTE>(2 * j + 1);
+                    ++lane;
+                }
+        }
+        for (int k = 0; k <= 8; ++k)
+            for (int l = 0; l < 8; ++l) {
+                bool in = l + k < 8;
+                keep[k][2 * l] = in ? static_cast<BYTE>(2 * (l + k)) : 0x80;
+                keep[k][2 * l + 1] = in ? static_cast<BYTE>(2 * (l + k) + 1) : 0x80;
+            }
+    }
+};
+constexpr Utf8Picks kUtf8Picks;
+
+// Appends the units of the lead bytes marked in `leads` (of eight lanes of `units`) at d[o],
+// rewriting the eight units before with what they hold (`last`, updated), and returns the
+// count: one store, and nothing past the new units changes.
+__attribute__((target("ssse3"))) inline size_t AppendUnits(USHORT* d, __m128i units, unsigned leads,
+                                                           __m128i& last) {
+    size_t k = kUtf8Picks.count[leads];
+    __m128i mine = _mm_shuffle_epi8(
+        units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUtf8Picks.toEnd[leads])));
+    __m128i before = _mm_shuffle_epi8(
+        last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUtf8Picks.keep[k])));
+    last = _mm_or_si128(before, mine);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k - 8), last);
+    return k;
+}
+
+// The units of eight lanes of bytes that lead characters of one, two or three bytes, each
+// with the one and two bytes after it.
+__attribute__((target("ssse3"))) inline __m128i LeadUnits(__m128i b0, __m128i b1, __m128i b2,
+                                                          __m128i ascii, __m128i lead2) {
+    const __m128i k3F = _mm_set1_epi16(0x3F);
+    __m128i t1 = _mm_and_si128(b1, k3F);
+    __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), t1);
+    __m128i three = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), _mm_slli_epi16(t1, 6)),
+                                 _mm_and_si128(b2, k3F));
+    __m128i wide = _mm_or_si128(_mm_and_si128(lead2, two), _mm_andnot_si128(lead2, three));
+    return _mm_or_si128(_mm_and_si128(ascii, b0), _mm_andnot_si128(ascii, wide));
+}
+
+// Decodes s[i..n) into d[o..cap) sixteen bytes at a time: of each block, every character of
+// one to three well-formed bytes up to the first byte that is anything else (a four-byte or
+// malformed sequence, which the caller reads), a character that runs past the block read with
+// the bytes after it.  Needs eight units written before d[o] (it rewrites them unchanged) and
+// stops near the end of the source or the target.
+__attribute__((target("ssse3"))) void Utf8DecodeBlocksSsse3(const BYTE* s, size_t n, USHORT* d,
+                                                            size_t cap, size_t& ri, size_t& ro) {
+    size_t i = ri, o = ro;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i contTop = _mm_set1_epi8(-64);  // bytes below it (signed) are 0x80-0xBF
+    __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + o - 8));
+    while (n - i >= 18 && cap - o >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (!high) {
+            __m128i lo = _mm_unpacklo_epi8(v, zero);
+            last = _mm_unpackhi_epi8(v, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + o), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + o + 8), last);
+            i += 16;
+            o += 16;
+            continue;
+        }
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 2));
+        __m128i lead2 = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
+                                      _mm_cmpgt_epi8(_mm_set1_epi8(-32), v));  // C2-DF
+        __m128i lead3 = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)),
+                                      _mm_cmpgt_epi8(_mm_set1_epi8(-16), v));  // E0-EF
+        // E0 needs A0-BF after it (no overlong forms), ED 80-9F (no surrogates).
+        __m128i shortForm =
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                       _mm_cmpgt_epi8(_mm_set1_epi8(-96), v1)),
+                         _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))),
+                                       _mm_cmpgt_epi8(v1, _mm_set1_epi8(-97))));
+        __m128i cont = _mm_cmpgt_epi8(contTop, v);
+        __m128i wide = _mm_or_si128(lead2, lead3);
+        // A byte that is bad, or a lead without its continuation bytes (those past the block
+        // read ahead), or a continuation byte that no lead expects.
+        __m128i expected = _mm_or_si128(_mm_slli_si128(wide, 1), _mm_slli_si128(lead3, 2));
+        __m128i other = _mm_andnot_si128(_mm_or_si128(cont, wide), _mm_cmpgt_epi8(zero, v));
+        __m128i bads = _mm_or_si128(
+            _mm_or_si128(_mm_andnot_si128(_mm_cmpgt_epi8(contTop, v1), wide),
+                         _mm_andnot_si128(_mm_cmpgt_epi8(contTop, v2), lead3)),
+            _mm_or_si128(_mm_or_si128(other, shortForm), _mm_xor_si128(cont, expected)));
+        unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(bads));
+        unsigned l3 = static_cast<unsigned>(_mm_movemask_epi8(lead3));
+        unsigned lw = static_cast<unsigned>(_mm_movemask_epi8(wide));
+        unsigned leads = ~static_cast<unsigned>(_mm_movemask_epi8(cont)) & 0xFFFF;
+        // A block without a bad byte ends with its last character, which may run on by one or
+        // two bytes; otherwise every character that starts before the first bad byte is whole
+        // and well formed.  (The step of a good block does not wait for the whole check.)
+        size_t step = 16 + ((l3 >> 15) ? 2 : (((lw >> 15) | (l3 >> 14)) & 1));
+        if (bad) {
+            unsigned end = static_cast<unsigned>(__builtin_ctz(bad));
+            if (!end) break;
+            leads &= (1u << end) - 1;
+            step = end;
+        }
+
+        __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+        __m128i unitsLo = LeadUnits(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(v1, zero),
+                                    _mm_unpacklo_epi8(v2, zero), _mm_unpacklo_epi8(ascii, ascii),
+                                    _mm_unpacklo_epi8(lead2, lead2));
+        __m128i unitsHi = LeadUnits(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(v1, zero),
+                                    _mm_unpackhi_epi8(v2, zero), _mm_unpackhi_epi8(ascii, ascii),
+                                    _mm_unpackhi_epi8(lead2, lead2));
+        o += AppendUnits(d + o, unitsLo, leads & 0xFF, last);
+        o += AppendUnits(d + o, unitsHi, leads >> 8, last);
+        i += step;
+    }
+    ri = i;
+    ro = o;
+}
+
+#endif  // KVT_HAVE_SSSE3_PATHS
+
 // Decodes the leading well-formed UTF-8 of s[i..n) into d[o..cap): ASCII, sixteen bytes at a
 // time where the machine has SSE2, and two- and three-byte characters; stops at a character
 // without room and at anything else (four-byte characters, malformed or cut-off sequences),
 // which the caller reads one by one.
 void Utf8DecodeRun(const BYTE* s, size_t n, USHORT* d, size_t cap, size_t& ri, size_t& ro) {
     size_t i = ri, o = ro;
+    const int path = VectorPath();
     while (i < n && o < cap) {
+#if defined(KVT_HAVE_SSSE3_PATHS)
+        if (path >= KVT_VECTOR_SSSE3 && n - i >= 18 && cap - o >= 16 && o >= 8) {
+            Utf8DecodeBlocksSsse3(s, n, d, cap, i, o);
+            if (i == n || o == cap) break;
+        }
+#endif
         BYTE b0 = s[i];
         if (b0 < 0x80) {
 #if defined(__SSE2__)
-            if (n - i >= 16 && cap - o >= 16) {
+            if (path >= KVT_VECTOR_SSE2 && n - i >= 16 && cap - o >= 16) {
                 __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
                 unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a));
                 if (!mask) {

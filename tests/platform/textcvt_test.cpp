@@ -733,7 +733,8 @@ std::vector<U16> BlockBoundaryTexts() {
                             U16(1, 0xD800),
                             U16(1, 0xDC00),
                             U16(u"\xDBFF\xDFFF")};
-    const U16 aTails[] = {u"", u"\u00e9z\u65e5", U16(u"xy\xD83D")};  // the last ends in a high
+    const U16 aTails[] = {u"", u"\u00e9z\u65e5abcdefgh\u03b1ijklmnop\u4e2d",
+                          U16(u"xy\xD83D")};  // the last ends in a high surrogate
     std::vector<U16> aTexts;
     for (const U16& aRun : aRuns)
         for (size_t nRun = 0; nRun <= 40; ++nRun)
@@ -833,6 +834,155 @@ TEST_P(Utf8Paths, FromUnicodeAtEveryBlockBoundaryMatchesPython) {
         }
     }
     kvt_destroyUnicodeToTextConverter(c);
+}
+
+// One character of a text as python3's UTF-8 decoder reads it: its bytes, its UTF-16 units
+// (U+FFFD for a malformed sequence) and whether it stands for a malformed sequence.
+struct Utf8Read {
+    size_t bytes;
+    U16 units;
+    bool bad;
+};
+
+// Byte texts with a run of every length from 0 to 40 characters (plain ASCII, mixed with two-
+// and three-byte characters, or three-byte ones only) before one sequence of interest (a two-,
+// three- or four-byte character, malformed and cut-off sequences of every kind) and a short
+// tail: characters cross the 16-byte blocks at every place, a bad sequence falls right after a
+// block, and texts end mid-block or mid-character.
+std::vector<std::string> DecodeBoundaryTexts() {
+    const std::vector<std::vector<std::string>> aRuns = {
+        {"p", "l", "a", "i", "n", " ", "t", "e", "x"},
+        {"a", "b", "\xC3\xA9", "c", "\xCE\xB1", "d", "\xC3\xBF", "\xDF\xBF", "\xE6\x96\x87", "e"},
+        {"\xE6\x96\x87", "\xE5\xAD\x97", "\xEF\xBF\xBF", "\xE0\xA4\x85", "\xE2\x82\xAC"}};
+    const char* const aMiddles[] = {"",
+                                    "\xC3\xA9",
+                                    "\xE6\x96\x87",
+                                    "\xF0\x9F\x98\x80",
+                                    "\x80",
+                                    "\xC0\xAF",
+                                    "\xE0\x80\x80",
+                                    "\xED\xA0\x80",
+                                    "\xE6\x96",
+                                    "\xF5",
+                                    "\xEF\xBF\xBD",
+                                    "\xE0\xA0\x80",
+                                    "\xED\x9F\xBF",
+                                    "\xE0\x9F\xBF",
+                                    "\xED\xBF\xBF"};
+    const char* const aTails[] = {"", "z\xC3\xA9\xE6\x96\x87xabcdefghijklmnop\xCE\xB1q",
+                                  "xy\xE6\x96"};
+    std::vector<std::string> aTexts;
+    for (const auto& aRun : aRuns)
+        for (size_t nRun = 0; nRun <= 40; ++nRun)
+            for (const char* pMiddle : aMiddles)
+                for (const char* pTail : aTails) {
+                    std::string t;
+                    for (size_t i = 0; i < nRun; ++i) t += aRun[(i * 5 + nRun) % aRun.size()];
+                    aTexts.push_back(t + pMiddle + pTail);
+                }
+    return aTexts;
+}
+
+// Each text character by character as python3 decodes it with one U+FFFD per malformed
+// sequence, with the bytes each character was read from.
+std::vector<std::vector<Utf8Read>> PythonUtf8Reads(const std::vector<std::string>& aTexts) {
+    std::string aScript =
+        "import codecs\n"
+        "spans = []\n"
+        "def note(e):\n"
+        "    spans.append((e.start, e.end))\n"
+        "    return ('\\ufffd', e.end)\n"
+        "codecs.register_error('note', note)\n"
+        "for h in [";
+    for (const std::string& t : aTexts) aScript += "'" + Hex(t) + "',";
+    aScript +=
+        "]:\n"
+        "    del spans[:]\n"
+        "    s = bytes.fromhex(h).decode('utf-8', 'note')\n"
+        "    out, pos, k = [], 0, 0\n"
+        "    for c in s:\n"
+        "        bad = k < len(spans) and spans[k][0] == pos\n"
+        "        n = spans[k][1] - pos if bad else len(c.encode('utf-8'))\n"
+        "        k += bad\n"
+        "        out.append('%d:%s:%d' % (n, c.encode('utf-16-be').hex(), bad))\n"
+        "        pos += n\n"
+        "    print(' '.join(out) + ' .')\n";
+    std::vector<std::vector<Utf8Read>> aAll;
+    std::istringstream aLines(RunPython(aScript));
+    std::string aLine;
+    while (std::getline(aLines, aLine)) {
+        std::vector<Utf8Read> aChars;
+        std::istringstream aFields(aLine);
+        std::string f;
+        while (aFields >> f && f != ".") {
+            size_t a = f.find(':'), b = f.rfind(':');
+            aChars.push_back({std::stoul(f.substr(0, a)),
+                              FromUtf16beBytes(Unhex(f.substr(a + 1, b - a - 1))),
+                              f.substr(b + 1) == "1"});
+        }
+        aAll.push_back(aChars);
+    }
+    return aAll;
+}
+
+// Malformed sequences under each action, and targets of every size: the written units, the
+// information word, the consumed count, and the target past the written units left alone.
+TEST_P(Utf8Paths, ToUnicodeAtEveryBlockBoundaryMatchesPython) {
+    std::vector<std::string> aTexts = DecodeBoundaryTexts();
+    std::vector<std::vector<Utf8Read>> aPython = PythonUtf8Reads(aTexts);
+    ASSERT_EQ(aPython.size(), aTexts.size()) << "python3";
+    kvt_TextToUnicodeConverter c = kvt_createTextToUnicodeConverter(76);
+    for (size_t t = 0; t < aTexts.size(); ++t) {
+        const std::string& aText = aTexts[t];
+        SCOPED_TRACE(Hex(aText));
+        U16 aReplaced, aIgnored, aUpToBad;
+        size_t nUpToBad = 0;
+        bool bBad = false;
+        for (const Utf8Read& ch : aPython[t]) {
+            aReplaced += ch.units;
+            if (!ch.bad) aIgnored += ch.units;
+            bBad = bBad || ch.bad;
+            if (!bBad) {
+                aUpToBad += ch.units;
+                nUpToBad += ch.bytes;
+            }
+        }
+        ToU aReplace = ToUnicode(76, aText, kReplaceTo);
+        EXPECT_EQ(Hex(Utf16beBytes(aReplace.text)), Hex(Utf16beBytes(aReplaced)));
+        EXPECT_EQ(aReplace.info, 0u);
+        EXPECT_EQ(aReplace.consumed, aText.size());
+        ToU aIgnore = ToUnicode(76, aText, 0x8222);
+        EXPECT_EQ(Hex(Utf16beBytes(aIgnore.text)), Hex(Utf16beBytes(aIgnored)));
+        EXPECT_EQ(aIgnore.consumed, aText.size());
+        ToU aStrict = ToUnicode(76, aText, kStrictTo);
+        EXPECT_EQ(Hex(Utf16beBytes(aStrict.text)), Hex(Utf16beBytes(aUpToBad)));
+        EXPECT_EQ(aStrict.info, bBad ? KVT_INFO_INVALID | KVT_INFO_ERROR : 0u);
+        EXPECT_EQ(aStrict.consumed, nUpToBad);
+
+        for (size_t nCap = 0; nCap <= aReplaced.size(); ++nCap) {
+            U16 aExpect;
+            size_t nBytes = 0;
+            for (const Utf8Read& ch : aPython[t]) {
+                if (aExpect.size() + ch.units.size() > nCap) break;
+                aExpect += ch.units;
+                nBytes += ch.bytes;
+            }
+            std::vector<USHORT> aOut(nCap + 24, 0x5A5A);
+            ULONG nInfo = 0xDEAD;
+            size_t nUsed = 0xDEAD;
+            size_t n = kvt_convertTextToUnicode(c, nullptr, aText.data(), aText.size(), aOut.data(),
+                                                nCap, kReplaceTo, &nInfo, &nUsed);
+            ASSERT_EQ(Hex(Utf16beBytes(U16(aOut.begin(), aOut.begin() + n))),
+                      Hex(Utf16beBytes(aExpect)))
+                << "capacity " << nCap;
+            ASSERT_EQ(nInfo, nCap < aReplaced.size() ? KVT_INFO_DESTBUFFERTOSMALL : 0u) << nCap;
+            ASSERT_EQ(nUsed, nBytes) << "capacity " << nCap;
+            ASSERT_EQ(std::vector<USHORT>(aOut.begin() + n, aOut.end()),
+                      std::vector<USHORT>(aOut.size() - n, 0x5A5A))
+                << "past the written units, capacity " << nCap;
+        }
+    }
+    kvt_destroyTextToUnicodeConverter(c);
 }
 
 // ---- Contexts ----
