@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/string_impl.hpp"
 
 using namespace stringimpl;
@@ -17,6 +21,24 @@ inline ULONG Magnitude(LONG n) {
 }
 
 // The eight decimal digits of n < 10^8 as values, one in each byte, the first in the low byte.
+#if defined(__SSE2__)
+// The halves of four digits, times four, fill the lanes of a vector four times each; lane k of
+// each half is then divided by 10^(3 - k) (one exact multiply-high by a scaled reciprocal and one
+// as a right shift, for every value below 40000), giving its first k + 1 digits, and each lane
+// less ten times its left neighbour leaves one digit.
+inline UINT64 EightDigits(ULONG n) {
+    const ULONG nHalf = n / 10000;
+    const ULONG nHalves = (nHalf | (n - nHalf * 10000) << 16) << 2;
+    __m128i v = _mm_cvtsi32_si128(int(nHalves));
+    v = _mm_unpacklo_epi16(v, v);
+    v = _mm_unpacklo_epi32(v, v);
+    const __m128i aScale = _mm_setr_epi16(8389, 5243, 3277, -32768, 8389, 5243, 3277, -32768);
+    const __m128i aShift = _mm_setr_epi16(128, 2048, -32768, -32768, 128, 2048, -32768, -32768);
+    const __m128i q = _mm_mulhi_epu16(_mm_mulhi_epu16(v, aScale), aShift);
+    const __m128i d = _mm_sub_epi16(q, _mm_slli_epi64(_mm_mullo_epi16(q, _mm_set1_epi16(10)), 16));
+    return UINT64(_mm_cvtsi128_si64(_mm_packus_epi16(d, d)));
+}
+#else
 // The number is split into halves of four digits, quarters of two and single digits, all lanes
 // of one word at a time: each division is a multiplication by a scaled reciprocal that is exact
 // for the lane's range and reaches no other lane, and each step puts the quotient in the low
@@ -30,6 +52,8 @@ inline UINT64 EightDigits(ULONG n) {
     const UINT64 nTens = ((nQuarters * 103) >> 10) & 0x000F000F000F000Fu;          // / 10
     return (nQuarters << 8) + nTens * (UINT64(1) - (10 << 8));
 }
+
+#endif
 
 // What goes before the low eight digits of a 32-bit value: '-' when it is negative, then the
 // digits above the low eight (nHigh, 0 .. 42, none when 0).  maHead[nHigh][bNegative] holds
@@ -76,7 +100,7 @@ inline USHORT WriteNumber(char* pDst, ULONG nAbs, bool bNegative) {
     const ULONG nHead = aNumberHeads.maHead[nHigh][bNegative];
     const UINT64 nLow = EightDigits(nAbs - nHigh * 100000000);
     const unsigned nSkip = unsigned(__builtin_ctzll(nLow | aNumberHeads.maStop[nHigh])) >> 3;
-    const unsigned nHeadLen = nHead >> 24;
+    const std::size_t nHeadLen = nHead >> 24;
     StoreWord(pDst, nHead, 4);
     // Shifting in zero bytes for the skipped zeros writes the terminator too; with none skipped
     // it goes right behind the word.
