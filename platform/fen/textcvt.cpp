@@ -393,7 +393,7 @@ __attribute__((target("ssse3"))) void Utf8BlocksSsse3(const USHORT* s, size_t n,
 // the source, and at the first character without room.
 void Utf8Run(const USHORT* s, size_t n, BYTE* d, size_t cap, size_t& ri, size_t& ro) {
     size_t i = ri, o = ro;
-    const int path = VectorPath();
+    [[maybe_unused]] const int path = VectorPath();
     while (i < n) {
 #if defined(KVT_HAVE_SSSE3_PATHS)
         if (path >= KVT_VECTOR_SSSE3 && n - i >= 8 && cap - o >= 24) {
@@ -504,17 +504,21 @@ __attribute__((target("ssse3"))) inline size_t AppendUnits(USHORT* d, __m128i un
     return k;
 }
 
-// The units of eight lanes of bytes that lead characters of one, two or three bytes, each
-// with the one and two bytes after it.
-__attribute__((target("ssse3"))) inline __m128i LeadUnits(__m128i b0, __m128i b1, __m128i b2,
-                                                          __m128i ascii, __m128i lead2) {
-    const __m128i k3F = _mm_set1_epi16(0x3F);
-    __m128i t1 = _mm_and_si128(b1, k3F);
-    __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), t1);
-    __m128i three = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), _mm_slli_epi16(t1, 6)),
-                                 _mm_and_si128(b2, k3F));
-    __m128i wide = _mm_or_si128(_mm_and_si128(lead2, two), _mm_andnot_si128(lead2, three));
-    return _mm_or_si128(_mm_and_si128(ascii, b0), _mm_andnot_si128(ascii, wide));
+// The units of the bytes v that lead characters of one, two or three bytes (v1 and v2: the
+// bytes after each): their low bytes and their high bytes, side by side in byte lanes.
+inline void LeadUnits(__m128i v, __m128i v1, __m128i v2, __m128i ascii, __m128i lead2,
+                      __m128i lead3, __m128i& lo, __m128i& hi) {
+    const __m128i k3F = _mm_set1_epi8(0x3F);
+    const __m128i kC0 = _mm_set1_epi8(static_cast<char>(0xC0));
+    __m128i lo2 = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 6), kC0), _mm_and_si128(v1, k3F));
+    __m128i lo3 = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v1, 6), kC0), _mm_and_si128(v2, k3F));
+    __m128i hi2 = _mm_and_si128(_mm_srli_epi16(v, 2), _mm_set1_epi8(0x07));
+    __m128i hi3 =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi8(static_cast<char>(0xF0))),
+                     _mm_and_si128(_mm_srli_epi16(v1, 2), _mm_set1_epi8(0x0F)));
+    __m128i wide = _mm_or_si128(_mm_and_si128(lead2, lo2), _mm_andnot_si128(lead2, lo3));
+    lo = _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, wide));
+    hi = _mm_or_si128(_mm_and_si128(lead2, hi2), _mm_and_si128(lead3, hi3));
 }
 
 // Decodes s[i..n) into d[o..cap) sixteen bytes at a time: of each block, every character of
@@ -577,13 +581,9 @@ __attribute__((target("ssse3"))) void Utf8DecodeBlocksSsse3(const BYTE* s, size_
             step = end;
         }
 
-        __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
-        __m128i unitsLo = LeadUnits(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(v1, zero),
-                                    _mm_unpacklo_epi8(v2, zero), _mm_unpacklo_epi8(ascii, ascii),
-                                    _mm_unpacklo_epi8(lead2, lead2));
-        __m128i unitsHi = LeadUnits(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(v1, zero),
-                                    _mm_unpackhi_epi8(v2, zero), _mm_unpackhi_epi8(ascii, ascii),
-                                    _mm_unpackhi_epi8(lead2, lead2));
+        __m128i lo, hi;
+        LeadUnits(v, v1, v2, _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)), lead2, lead3, lo, hi);
+        __m128i unitsLo = _mm_unpacklo_epi8(lo, hi), unitsHi = _mm_unpackhi_epi8(lo, hi);
         o += AppendUnits(d + o, unitsLo, leads & 0xFF, last);
         o += AppendUnits(d + o, unitsHi, leads >> 8, last);
         i += step;
@@ -600,7 +600,7 @@ __attribute__((target("ssse3"))) void Utf8DecodeBlocksSsse3(const BYTE* s, size_
 // which the caller reads one by one.
 void Utf8DecodeRun(const BYTE* s, size_t n, USHORT* d, size_t cap, size_t& ri, size_t& ro) {
     size_t i = ri, o = ro;
-    const int path = VectorPath();
+    [[maybe_unused]] const int path = VectorPath();
     while (i < n && o < cap) {
 #if defined(KVT_HAVE_SSSE3_PATHS)
         if (path >= KVT_VECTOR_SSSE3 && n - i >= 18 && cap - o >= 16 && o >= 8) {
