@@ -489,8 +489,8 @@ struct Utf8Picks {
 };
 constexpr Utf8Picks kUtf8Picks;
 
-// Appends the units of the lead bytes marked in `leads` (of eight lanes of `units`) at d[o],
-// rewriting the eight units before with what they hold (`last`, updated), and returns the
+// Appends the units of the lead bytes marked in `leads` (of eight lanes of `units`) at d,
+// rewriting the eight units before d with what they hold (`last`, updated), and returns the
 // count: one store, and nothing past the new units changes.
 __attribute__((target("ssse3"))) inline size_t AppendUnits(USHORT* d, __m128i units, unsigned leads,
                                                            __m128i& last) {
