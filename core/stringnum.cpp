@@ -20,15 +20,15 @@ inline ULONG Magnitude(LONG n) {
     return n < 0 ? 0u - static_cast<ULONG>(n) : static_cast<ULONG>(n);
 }
 
-// The eight decimal digits of n < 10^8 as values, one in each byte, the first in the low byte.
+// The eight decimal digits of the two halves nFirst and nLast (each below 10^4) as values, one
+// in each byte, the first in the low byte.
 #if defined(__SSE2__)
 // The halves of four digits, times four, fill the lanes of a vector four times each; lane k of
 // each half is then divided by 10^(3 - k) (one exact multiply-high by a scaled reciprocal and one
 // as a right shift, for every value below 40000), giving its first k + 1 digits, and each lane
 // less ten times its left neighbour leaves one digit.
-inline UINT64 EightDigits(ULONG n) {
-    const ULONG nHalf = n / 10000;
-    const ULONG nHalves = (nHalf | (n - nHalf * 10000) << 16) << 2;
+inline UINT64 EightDigits(ULONG nFirst, ULONG nLast) {
+    const ULONG nHalves = (nFirst | nLast << 16) << 2;
     __m128i v = _mm_cvtsi32_si128(int(nHalves));
     v = _mm_unpacklo_epi16(v, v);
     v = _mm_unpacklo_epi32(v, v);
@@ -44,9 +44,8 @@ inline UINT64 EightDigits(ULONG n) {
 // for the lane's range and reaches no other lane, and each step puts the quotient in the low
 // half of its lane and the remainder in the high half in one multiply-add (x << w plus
 // q * (1 - d << w), modulo 2^64).
-inline UINT64 EightDigits(ULONG n) {
-    const ULONG nHalf = n / 10000;
-    const UINT64 nHalves = nHalf | UINT64(n - nHalf * 10000) << 32;                // 2 x < 10^4
+inline UINT64 EightDigits(ULONG nFirst, ULONG nLast) {
+    const UINT64 nHalves = nFirst | UINT64(nLast) << 32;                           // 2 x < 10^4
     const UINT64 nHundreds = ((nHalves * 10486) >> 20) & 0x0000007F0000007Fu;      // / 100
     const UINT64 nQuarters = (nHalves << 16) + nHundreds * (UINT64(1) - (100 << 16));  // 4 x < 100
     const UINT64 nTens = ((nQuarters * 103) >> 10) & 0x000F000F000F000Fu;          // / 10
@@ -56,14 +55,15 @@ inline UINT64 EightDigits(ULONG n) {
 #endif
 
 // What goes before the low eight digits of a 32-bit value: '-' when it is negative, then the
-// digits above the low eight (nHigh, 0 .. 42, none when 0).  maHead[nHigh][bNegative] holds
-// that text in its low three bytes and its length in the fourth; maStop[nHigh] is the bit that
+// digits above the low eight (nHigh, 0 .. 42, none when 0).  maHead[nHigh][nSign] holds that
+// text (in its low bytes) and maHeadLen[nHigh][nSign] its length; maStop[nHigh] is the bit that
 // ends the count of the low digits' leading zeros: past seven of them when nothing stands above
 // (one digit is always written), at once when digits do.
 struct NumberHeads {
     ULONG maHead[43][2];
+    BYTE maHeadLen[43][2];
     UINT64 maStop[43];
-    constexpr NumberHeads() : maHead(), maStop() {
+    constexpr NumberHeads() : maHead(), maHeadLen(), maStop() {
         for (int nSign = 0; nSign < 2; ++nSign)
             for (int nHigh = 0; nHigh < 43; ++nHigh) {
                 ULONG nText = 0, nLen = 0;
@@ -71,7 +71,8 @@ struct NumberHeads {
                 if (nSign) Put('-');
                 if (nHigh >= 10) Put('0' + nHigh / 10);
                 if (nHigh) Put('0' + nHigh % 10);
-                maHead[nHigh][nSign] = nText | nLen << 24;
+                maHead[nHigh][nSign] = nText;
+                maHeadLen[nHigh][nSign] = BYTE(nLen);
             }
         for (int nHigh = 0; nHigh < 43; ++nHigh) maStop[nHigh] = nHigh ? 1 : UINT64(1) << 56;
     }
@@ -95,13 +96,14 @@ static_assert(HEADER_SIZE + NUMBER_ROOM <= SMALL_BLOCK_SIZE, "a number's text fi
 // NUMBER_ROOM bytes of room); returns the length.  The sign and the digits above the low eight
 // go first in one small word, then the low eight digits in one word over the rest of it, their
 // leading zeros shifted out when nothing stands before them.  No step depends on the length.
-inline USHORT WriteNumber(char* pDst, ULONG nAbs, bool bNegative) {
+inline USHORT WriteNumber(char* pDst, ULONG nAbs, ULONG nSign) {
+    // Both divisions start from the value, so that the halves are ready one step sooner.
     const ULONG nHigh = nAbs / 100000000;  // 0 .. 42
-    const ULONG nHead = aNumberHeads.maHead[nHigh][bNegative];
-    const UINT64 nLow = EightDigits(nAbs - nHigh * 100000000);
+    const ULONG nTop = nAbs / 10000;
+    const UINT64 nLow = EightDigits(nTop - nHigh * 10000, nAbs - nTop * 10000);
     const unsigned nSkip = unsigned(__builtin_ctzll(nLow | aNumberHeads.maStop[nHigh])) >> 3;
-    const std::size_t nHeadLen = nHead >> 24;
-    StoreWord(pDst, nHead, 4);
+    const std::size_t nHeadLen = aNumberHeads.maHeadLen[nHigh][nSign];
+    StoreWord(pDst, aNumberHeads.maHead[nHigh][nSign], 4);
     // Shifting in zero bytes for the skipped zeros writes the terminator too; with none skipped
     // it goes right behind the word.
     StoreWord(pDst + nHeadLen, (nLow + 0x3030303030303030u) >> (8 * nSkip), 8);
@@ -109,17 +111,24 @@ inline USHORT WriteNumber(char* pDst, ULONG nAbs, bool bNegative) {
     return USHORT(nHeadLen + 8 - nSkip);
 }
 
-inline StringData* FillNumberData(StringData* pData, ULONG nAbs, bool bNegative) {
+inline StringData* FillNumberData(StringData* pData, ULONG nAbs, ULONG nSign) {
     pData->mnRefCount = 1;
-    pData->mnLen = WriteNumber(pData->maStr, nAbs, bNegative);
+    pData->mnLen = WriteNumber(pData->maStr, nAbs, nSign);
     return pData;
 }
 
 // A new block for the number when no spare block waits.
-[[gnu::noinline]] StringData* NewNumberDataSlow(ULONG nAbs, bool bNegative) {
+[[gnu::noinline]] StringData* NewNumberDataSlow(ULONG nAbs, ULONG nSign) {
     StringData* pData = TakeCachedBlock();
     if (!pData) pData = AllocBlockSlow(SMALL_BLOCK_SIZE);
-    return FillNumberData(pData, nAbs, bNegative);
+    return FillNumberData(pData, nAbs, nSign);
+}
+
+// Every number's text is short: its block comes from this thread's cache when it can.
+inline StringData* NewNumberData(ULONG nAbs, ULONG nSign) {
+    StringData* pData = TakeSpareBlock();
+    if (__builtin_expect(!pData, 0)) return NewNumberDataSlow(nAbs, nSign);
+    return FillNumberData(pData, nAbs, nSign);
 }
 
 inline bool IsCSpace(char c) {
@@ -144,11 +153,11 @@ LONG TextToLong(const char* s) {
 
 }  // namespace
 
-// Every number's text is short: its block comes from this thread's cache when it can.
-StringData* String::ImplNumberData(ULONG nAbs, bool bNegative) {
-    StringData* pData = TakeSpareBlock();
-    if (__builtin_expect(!pData, 0)) return NewNumberDataSlow(nAbs, bNegative);
-    return FillNumberData(pData, nAbs, bNegative);
+StringData* String::ImplNumberData(LONG n) {
+    return NewNumberData(Magnitude(n), static_cast<ULONG>(n) >> 31);
+}
+StringData* String::ImplNumberData(ULONG n) {
+    return NewNumberData(n, 0);
 }
 
 void String::ImplAppendNumber(ULONG nAbs, bool bNegative) {

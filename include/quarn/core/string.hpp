@@ -62,9 +62,9 @@ public:
     String(char c);
     String(unsigned char c);
     // Decimal text of a number ("-12", "0", "4294967295").
-    String(LONG n) : mpData(ImplNumberData(n < 0 ? 0u - ULONG(n) : ULONG(n), n < 0)) {}
+    String(LONG n) : mpData(ImplNumberData(n)) {}
     String(short n) : String(static_cast<LONG>(n)) {}
-    String(ULONG n) : mpData(ImplNumberData(n, false)) {}
+    String(ULONG n) : mpData(ImplNumberData(n)) {}
     String(USHORT n) : String(static_cast<ULONG>(n)) {}
     String(long n) : String(static_cast<LONG>(n)) {}
     String(unsigned long n) : String(static_cast<ULONG>(n)) {}
@@ -259,8 +259,9 @@ private:
     void ImplAppend(const char* pStr, USHORT nLen);
     void ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIns, USHORT nTail);
     void ImplAppendNumber(ULONG nAbs, bool bNegative);
-    // A new block holding the decimal text of the number (nAbs with '-' first when bNegative).
-    static StringData* ImplNumberData(ULONG nAbs, bool bNegative);
+    // A new block holding the decimal text of the number.
+    static StringData* ImplNumberData(LONG n);
+    static StringData* ImplNumberData(ULONG n);
 
     StringData* mpData;
     static StringData maEmptyData;
