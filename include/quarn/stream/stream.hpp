@@ -15,7 +15,9 @@
 //   if (s.GetError() || s.IsEof()) ...       // the first error stays until ResetError()
 //
 // Small reads and writes that fit in the buffer are served inline; everything else (refills,
-// write-backs, transfers larger than the buffer, which bypass it) runs out of line.
+// write-backs, transfers larger than the buffer, which bypass it) runs out of line.  A stream
+// whose data is one block of memory lets the inline paths work in that block itself (see
+// GetDirectData), with the same outcome as through the buffer.
 //
 // The value operators write and read the binary forms that the library's stored formats are
 // made of, and a few text forms:
