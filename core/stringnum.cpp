@@ -135,9 +135,15 @@ inline bool IsCSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// A value read from digits, with its sign, held at the 32-bit limits.
+inline LONG SignedLimit(uint64_t n, bool bNegative) {
+    if (bNegative) return n >= 0x80000000u ? INT32_MIN : -static_cast<LONG>(n);
+    return n > 0x7FFFFFFFu ? INT32_MAX : static_cast<LONG>(n);
+}
+
 // The C library's decimal conversion as a 32-bit machine does it: leading white space (as the
 // C locale has it) and a sign allowed, values outside the 32-bit range held at its limits.
-LONG TextToLong(const char* s) {
+[[gnu::noinline]] LONG TextToLong(const char* s) {
     while (IsCSpace(*s)) ++s;
     bool bNegative = *s == '-';
     if (*s == '-' || *s == '+') ++s;
@@ -147,8 +153,25 @@ LONG TextToLong(const char* s) {
         n = n * 10 + static_cast<unsigned>(*s - '0');
         if (n > 0xFFFFFFFFu) n = 0x100000000u;
     }
-    if (bNegative) return n >= 0x80000000u ? INT32_MIN : -static_cast<LONG>(n);
-    return n > 0x7FFFFFFFu ? INT32_MAX : static_cast<LONG>(n);
+    return SignedLimit(n, bNegative);
+}
+
+// TextToLong for a text of at most SHORT_NUMBER_TEXT bytes: its digits are too few to overflow
+// 64 bits, so the value is held at the limits once, at the end.
+constexpr USHORT SHORT_NUMBER_TEXT = 19;
+inline LONG ShortTextToLong(const char* s) {
+    while (IsCSpace(*s)) ++s;
+    bool bNegative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    uint64_t n = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) n = n * 10 + static_cast<unsigned>(*s - '0');
+    return SignedLimit(n, bNegative);
+}
+
+// The decimal value of a String's text, as TextToLong reads it.
+inline LONG BlockToLong(const StringData* pData) {
+    return pData->mnLen <= SHORT_NUMBER_TEXT ? ShortTextToLong(pData->maStr)
+                                             : TextToLong(pData->maStr);
 }
 
 }  // namespace
@@ -183,13 +206,13 @@ String& String::operator+=(USHORT n) {
 }
 
 String::operator int() const {
-    return TextToLong(mpData->maStr);
+    return BlockToLong(mpData);
 }
 String::operator long() const {
-    return TextToLong(mpData->maStr);
+    return BlockToLong(mpData);
 }
 String::operator short() const {
-    return static_cast<short>(static_cast<USHORT>(TextToLong(mpData->maStr) & 0xFFFF));
+    return static_cast<short>(static_cast<USHORT>(BlockToLong(mpData) & 0xFFFF));
 }
 
 String::operator unsigned short() const {

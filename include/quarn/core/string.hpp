@@ -28,6 +28,14 @@
 
 #include <cstring>
 
+// The calls that the inline members make on every construction and destruction go straight
+// through the symbol table entry rather than through a trampoline.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUARN_STRING_DIRECT_CALL __attribute__((noplt))
+#else
+#define QUARN_STRING_DIRECT_CALL
+#endif
+
 class UniString;
 
 // As a count argument: up to the end of the text (or measure a C string).
@@ -253,15 +261,15 @@ public:
     void InitFromUniString(const UniString& rStr);
 
 private:
-    static StringData* ImplShare(StringData* pData);
-    static void ImplRelease(StringData* pData);
+    QUARN_STRING_DIRECT_CALL static StringData* ImplShare(StringData* pData);
+    QUARN_STRING_DIRECT_CALL static void ImplRelease(StringData* pData);
     void ImplMakeUnique();
     void ImplAppend(const char* pStr, USHORT nLen);
     void ImplSplice(USHORT nIndex, USHORT nDel, const char* pIns, USHORT nIns, USHORT nTail);
     void ImplAppendNumber(ULONG nAbs, bool bNegative);
     // A new block holding the decimal text of the number.
-    static StringData* ImplNumberData(LONG n);
-    static StringData* ImplNumberData(ULONG n);
+    QUARN_STRING_DIRECT_CALL static StringData* ImplNumberData(LONG n);
+    QUARN_STRING_DIRECT_CALL static StringData* ImplNumberData(ULONG n);
 
     StringData* mpData;
     static StringData maEmptyData;
