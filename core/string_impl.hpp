@@ -46,8 +46,8 @@ constexpr std::size_t BlockSize(std::size_t nNeed) {
 // the thread ends (see FreeBlock).
 //
 // The block given back last waits in mnSpare, apart from the stack of the others: a thread that
-// makes and drops one short text after another, the commonest case, then passes one word back
-// and forth and no count, whose trip through memory on every step would hold up the next step.
+// makes and drops one short text after another, the commonest case, then moves one word each
+// way, with no count to keep and no slot to find from it.
 // mnSpare is SPARE_OFF until the closer is set up and again once the thread is ending,
 // SPARE_EMPTY when no block waits there, and otherwise the block's address.  mnLimit is the
 // number of blocks the stack takes: 0 until the closer is set up and once the thread is ending.

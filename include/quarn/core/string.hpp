@@ -28,8 +28,8 @@
 
 #include <cstring>
 
-// The calls that the inline members make on every construction and destruction go straight
-// through the symbol table entry rather than through a trampoline.
+// The library calls that the inline members make on every construction and destruction: made
+// through the loaded address directly, without the linker's call stub.
 #if defined(__GNUC__) && !defined(__clang__)
 #define QUARN_STRING_DIRECT_CALL __attribute__((noplt))
 #else
