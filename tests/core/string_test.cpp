@@ -1060,6 +1060,23 @@ TEST(StringNumbers, ThreadDroppingManyShortTexts) {
     for (LONG i = 0; i < 40; ++i) EXPECT_EQ(aGot[1 + i], std::to_string(i * 50000001));
 }
 
+// A thread-local String made before the thread first drops a text outlives the cache's closer:
+// its short block, given back while the thread ends, must reach the allocator (the address
+// sanitiser reports it lost otherwise).
+String& LateThreadText() {
+    thread_local String aText(LONG(123456));
+    return aText;
+}
+TEST(StringNumbers, ShortBlockDroppedAfterTheThreadsCacheClosed) {
+    std::string aGot;
+    std::thread([&aGot] {
+        aGot = Text(LateThreadText());
+        String(LONG(-5));  // the first block given back sets up the closer
+        LateThreadText() = String(LONG(42));
+    }).join();
+    EXPECT_EQ(aGot, "123456");
+}
+
 TEST(StringNumbers, TextToNumberAtTheLimits) {
     struct Case {
         const char* p;
