@@ -81,10 +81,12 @@ public:
     // operations deliver nothing.
     ULONG Read(void* p, ULONG n) {
         // While the last transfer was a read the bytes up to pReadEnd are the data's: in the
-        // buffer, or in the block itself (see GetDirectData).
-        if (pReadEnd - pBufPos >= std::ptrdiff_t(n) && n) {
-            CopyBytes(static_cast<char*>(p), pBufPos, n);
-            pBufPos += n;
+        // buffer, or in the block itself (see GetDirectData).  (On the order of the steps of
+        // the fast paths here, see the value paths below.)
+        char* const pAt = pBufPos;
+        if (pReadEnd - pAt >= std::ptrdiff_t(n) && n) {
+            CopyBytes(static_cast<char*>(p), pAt, n);
+            pBufPos = pAt + n;
             eState &= BYTE(~STATE_EOF);
             if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
             return n;
@@ -110,9 +112,10 @@ public:
     // transfer that bypasses the buffer) sets 0xC10, so no byte is dropped silently.
     ULONG Write(const void* p, ULONG n) {
         // While the last transfer was a write, up to pWriteEnd (in the buffer or the block).
-        if (pWriteEnd - pBufPos >= std::ptrdiff_t(n) && n) {
-            CopyBytes(pBufPos, static_cast<const char*>(p), n);
-            pBufPos += n;
+        char* const pAt = pBufPos;
+        if (pWriteEnd - pAt >= std::ptrdiff_t(n) && n) {
+            CopyBytes(pAt, static_cast<const char*>(p), n);
+            pBufPos = pAt + n;
             return n;
         }
         if (pBuf && (eState & (STATE_CONSISTENT | STATE_DIRECT)) == STATE_CONSISTENT &&
@@ -132,32 +135,42 @@ public:
     // ---- Fixed-size values (the building blocks of the value operators) -------------------
     // Raw bytes of a value of `n` (1 to 8) bytes: straight from or into the buffer while the
     // last transfer went the same way and the buffer holds enough, else through Read / Write.
+    //
+    // The fast paths take the current place into a register first and store the new place
+    // from there.  A byte copy may, for all the compiler knows, change any object, the stream's
+    // own pointers too: a place advanced in memory after the copy would be read back first,
+    // which puts a store and a load on the way from each value to the next.
     void ReadValue(void* p, USHORT n) {
+        char* const pAt = pBufPos;
         if (n == 0) {
             if ((eState & STATE_LAST_MASK) != STATE_LAST_READ) Read(p, 0);
-        } else if (__builtin_expect(pReadEnd - pBufPos >= std::ptrdiff_t(n), 1)) {
-            std::memcpy(p, pBufPos, n);
-            pBufPos += n;
+        } else if (__builtin_expect(pReadEnd - pAt >= std::ptrdiff_t(n), 1)) {
+            std::memcpy(p, pAt, n);
+            pBufPos = pAt + n;
         } else {
             Read(p, n);
         }
     }
     void WriteValue(const void* p, USHORT n) {
+        char* const pAt = pBufPos;
         if (n == 0) {
             if ((eState & STATE_LAST_MASK) == STATE_LAST_WRITE) eState |= STATE_DIRTY;
-        } else if (__builtin_expect(pWriteEnd - pBufPos >= std::ptrdiff_t(n), 1)) {
-            std::memcpy(pBufPos, p, n);
-            pBufPos += n;
+        } else if (__builtin_expect(pWriteEnd - pAt >= std::ptrdiff_t(n), 1)) {
+            std::memcpy(pAt, p, n);
+            pBufPos = pAt + n;
         } else {
             Write(p, n);
         }
     }
     // One byte.  The reader also serves a byte given back with PutBack.
     void ReadByte(char& c) {
-        if (__builtin_expect(pByteEnd > pBufPos, 1))
-            c = *pBufPos++;
-        else
+        char* const pAt = pBufPos;
+        if (__builtin_expect(pByteEnd > pAt, 1)) {
+            c = *pAt;
+            pBufPos = pAt + 1;
+        } else {
             Read(&c, 1);
+        }
     }
     void WriteByte(char c) { WriteValue(&c, 1); }
     // A multi-byte integer or double of `n` (2, 4 or 8) bytes in the stream's number format:
@@ -553,23 +566,18 @@ private:
     };
 
     // A 2-, 4- or 8-byte word (USHORT, ULONG, UINT64) in the number format's order.  The fast
-    // paths move the machine's own order within the buffer; the store has the word's own type
-    // (byte-aligned), not a character type, so the compiler knows that it cannot change the
-    // stream's own pointers and need not reload them for the next value.  Reversed order and
-    // the end of the buffer go out of line, which keeps the value in a register.
-    template <class T>
-    struct [[gnu::packed]] PackedWord {
-        T v;
-    };
+    // paths move the machine's own order (see ReadValue on their order of steps); reversed
+    // order and the end of the buffer go out of line, which keeps the value in a register.
     static USHORT Swap(USHORT v) { return __builtin_bswap16(v); }
     static ULONG Swap(ULONG v) { return __builtin_bswap32(v); }
     static UINT64 Swap(UINT64 v) { return __builtin_bswap64(v); }
     template <class T>
     void WriteWord(T v) {
-        if (__builtin_expect(pWriteEnd - pBufPos >= std::ptrdiff_t(sizeof v) &&
+        char* const pAt = pBufPos;
+        if (__builtin_expect(pWriteEnd - pAt >= std::ptrdiff_t(sizeof v) &&
                                  !(eState & STATE_SWAP), 1)) {
-            reinterpret_cast<PackedWord<T>*>(pBufPos)->v = v;
-            pBufPos += sizeof v;
+            std::memcpy(pAt, &v, sizeof v);
+            pBufPos = pAt + sizeof v;
         } else {
             WriteWordSlow(v);
         }
@@ -581,10 +589,11 @@ private:
     }
     template <class T>
     void ReadWord(T& r) {
-        if (__builtin_expect(pReadEnd - pBufPos >= std::ptrdiff_t(sizeof r) &&
+        char* const pAt = pBufPos;
+        if (__builtin_expect(pReadEnd - pAt >= std::ptrdiff_t(sizeof r) &&
                                  !(eState & STATE_SWAP), 1)) {
-            std::memcpy(&r, pBufPos, sizeof r);
-            pBufPos += sizeof r;
+            std::memcpy(&r, pAt, sizeof r);
+            pBufPos = pAt + sizeof r;
         } else {
             ReadWordSlow(r);
         }
