@@ -919,19 +919,40 @@ void String::ReleaseBufferAccess(USHORT nLen) {
     mpData->maStr[nLen] = 0;
 }
 
-char* String::AllocBuffer(USHORT nLen) {
+namespace {
+
+// AllocBuffer past its commonest case: a block grown for appending, a text that may still fit
+// the block though not the room its length tells, a shared block, the empty one, no block yet.
+[[gnu::noinline]] char* AllocBufferRest(StringData*& rData, USHORT nLen) {
     nLen = std::min(nLen, STRING_MAXLEN);
-    // A block that no other handle shares takes the new text when its length says it has the
-    // room: reading texts one after another into one String then costs no allocation.  A block
-    // grown for appending loses its mark, whose spare room is reckoned from the length.
-    if (nLen && mpData != &maEmptyData && RefCount(mpData) == 1 &&
-        HEADER_SIZE + nLen + 1 <= BlockSize(HEADER_SIZE + mpData->mnLen + 1)) {
-        mpData->mnRefCount = 1;
-        mpData->mnLen = nLen;
-        mpData->maStr[nLen] = 0;
-        return mpData->maStr;
+    StringData* const p = rData;
+    const std::size_t nNeed = HEADER_SIZE + nLen + 1;
+    if (nLen && RefCount(p) == 1 &&
+        (nNeed <= BlockSize(HEADER_SIZE + p->mnLen + 1) || nNeed <= kvt_getMemorySize(p))) {
+        p->mnRefCount = 1;  // a block grown for appending loses its mark, whose spare room is
+                            // reckoned from the length
+        p->mnLen = nLen;
+        p->maStr[nLen] = 0;
+        return p->maStr;
     }
-    ReleaseData(mpData);
-    mpData = nLen ? AllocData(nLen) : &maEmptyData;
-    return mpData->maStr;
+    ReleaseData(p);
+    rData = nLen ? AllocData(nLen) : const_cast<StringData*>(String::GetEmptyData());
+    return rData->maStr;
+}
+
+}  // namespace
+
+// A block that no other handle shares takes the new text when it has the room: reading texts
+// one after another into one String then costs no allocation.  Its length tells the least room
+// it has (the static empty block has no handle count and is never taken); for a longer text
+// the allocator is asked, as the block may have held a longer text before.
+char* String::AllocBuffer(USHORT nLen) {
+    StringData* const p = mpData;
+    if (nLen && nLen <= STRING_MAXLEN && RefWord(p) == 1 &&
+        HEADER_SIZE + nLen + 1 <= BlockSize(HEADER_SIZE + p->mnLen + 1)) {
+        p->mnLen = nLen;
+        p->maStr[nLen] = 0;
+        return p->maStr;
+    }
+    return AllocBufferRest(mpData, nLen);
 }

@@ -1,6 +1,7 @@
 // The system abstraction layer over POSIX, pthreads and the C library.
 #include <fen/fen.hpp>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ void* AllocOrHandle(void* old, std::size_t size) {
 void* kvt_allocateMemory(std::size_t size) { return AllocOrHandle(nullptr, size); }
 void* kvt_reallocateMemory(void* p, std::size_t size) { return AllocOrHandle(p, size); }
 void kvt_freeMemory(void* p) { std::free(p); }
+std::size_t kvt_getMemorySize(void* p) { return p ? malloc_usable_size(p) : 0; }
 void kvt_copyMemory(void* target, const void* source, std::size_t n) {
     if (n) std::memcpy(target, source, n);
 }

@@ -21,6 +21,9 @@
 void* kvt_allocateMemory(std::size_t size);
 void* kvt_reallocateMemory(void* p, std::size_t size);
 void kvt_freeMemory(void* p);
+// The bytes a block from kvt_allocateMemory/kvt_reallocateMemory may hold: at least the size
+// asked for, more where the allocator rounded it up.
+std::size_t kvt_getMemorySize(void* p);
 void kvt_copyMemory(void* target, const void* source, std::size_t n);
 void kvt_moveMemory(void* target, const void* source, std::size_t n);  // ranges may overlap
 void kvt_zeroMemory(void* target, std::size_t n);

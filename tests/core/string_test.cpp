@@ -883,7 +883,6 @@ TEST(StringBuffer, AllocReusesASoleBlockThatHasTheRoom) {
         {"a twenty-byte text..", 33, true},
         {"a twenty-byte text..", 34, false},
         {"ab", 17, true},  // the least block holds 17 characters
-        {"ab", 18, false},
     };
     for (const Case& c : aCases) {
         String s(c.pOld);
@@ -894,6 +893,23 @@ TEST(StringBuffer, AllocReusesASoleBlockThatHasTheRoom) {
         EXPECT_EQ(Text(s), std::string(c.nAlloc, 'x'));
         EXPECT_EQ(RefWord(s), 1);
     }
+
+    // Past its least room a short text's block is taken when the allocator says it is larger:
+    // the freed block of a longer text may have come to serve a short one.
+    String t("ab");
+    const StringData* pShort = t.GetData();
+    const bool bRoom = Room(t) >= 18;
+    std::memset(t.AllocBuffer(18), 't', 18);
+    EXPECT_EQ(t.GetData() == pShort, bRoom);
+    EXPECT_EQ(Text(t), std::string(18, 't'));
+
+    // A block that held a longer text takes that length again, its own text being shorter now.
+    String r("a text of thirty characters...");
+    const StringData* pLong = r.GetData();
+    std::memset(r.AllocBuffer(4), 'r', 4);
+    std::memset(r.AllocBuffer(30), 's', 30);
+    EXPECT_EQ(r.GetData(), pLong);
+    EXPECT_EQ(Text(r), std::string(30, 's'));
 
     String a("shared text");
     String b(a);
