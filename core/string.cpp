@@ -927,8 +927,12 @@ namespace {
     nLen = std::min(nLen, STRING_MAXLEN);
     StringData* const p = rData;
     const std::size_t nNeed = HEADER_SIZE + nLen + 1;
+    // Taken on the allocator's word only when the block holds the room the new length will
+    // promise (BlockSize of it): an allocator whose sizes are not the ones asked for may give
+    // less than that, and the next text read in would run past the block.
     if (nLen && RefCount(p) == 1 &&
-        (nNeed <= BlockSize(HEADER_SIZE + p->mnLen + 1) || nNeed <= kvt_getMemorySize(p))) {
+        (nNeed <= BlockSize(HEADER_SIZE + p->mnLen + 1) ||
+         BlockSize(nNeed) <= kvt_getMemorySize(p))) {
         p->mnRefCount = 1;  // a block grown for appending loses its mark, whose spare room is
                             // reckoned from the length
         p->mnLen = nLen;

@@ -2,12 +2,16 @@
 #include <quarn/core/string.hpp>
 #include <quarn/core/textenc.hpp>
 
+#include <fen/fen.hpp>
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstddef>
@@ -17,6 +21,34 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The library's blocks are asked for in the sizes a 64-bit glibc allocator hands out; other
+// allocators round requests to other sizes (16-byte size classes are common).  While
+// gbSixteenByteSteps is set, the library's own allocations in this program are rounded up to a
+// multiple of 16 as such an allocator does: the address sanitiser then watches the whole block
+// that allocator would give and nothing past it.  The library's allocation calls go through the
+// symbol table, so these definitions take their place.
+namespace {
+std::atomic<bool> gbSixteenByteSteps{false};
+std::size_t AllocatorSize(std::size_t n) {
+    return gbSixteenByteSteps.load(std::memory_order_relaxed) ? (n + 15) / 16 * 16 : n;
+}
+template <typename F>
+F* LibraryFunction(const char* pName) {
+    F* p = reinterpret_cast<F*>(dlsym(RTLD_NEXT, pName));
+    if (!p) std::abort();
+    return p;
+}
+}  // namespace
+
+void* kvt_allocateMemory(std::size_t nSize) {
+    static auto* pNext = LibraryFunction<void*(std::size_t)>("_Z18kvt_allocateMemorym");
+    return pNext(AllocatorSize(nSize));
+}
+void* kvt_reallocateMemory(void* p, std::size_t nSize) {
+    static auto* pNext = LibraryFunction<void*(void*, std::size_t)>("_Z20kvt_reallocateMemoryPvm");
+    return pNext(p, AllocatorSize(nSize));
+}
 
 namespace {
 
@@ -925,6 +957,29 @@ TEST(StringBuffer, AllocReusesASoleBlockThatHasTheRoom) {
     g += 'q';
     g += 'r';
     EXPECT_EQ(Text(g), std::string(17, 'z') + "qr");
+}
+
+// Under an allocator whose sizes are not the ones the blocks are asked for in, a block taken for
+// a longer text because the allocator says it has the room must still hold what its new length
+// promises to the next text read into it (the address sanitiser watches every write).
+TEST(StringBuffer, AllocUnderAnAllocatorOfOtherSizes) {
+    gbSixteenByteSteps = true;
+    {
+        String s = Pattern(20);  // asked for 40 bytes, given 48
+        ASSERT_EQ(Room(s), 41u) << "the library's allocations do not reach this program's";
+    }
+    for (USHORT nOld = 1; nOld <= 72; ++nOld)
+        for (USHORT nFirst = 1; nFirst <= 80; ++nFirst)
+            for (USHORT nNext = nFirst; nNext <= nFirst + 16; ++nNext) {
+                String s = Pattern(nOld);
+                std::memset(s.AllocBuffer(nFirst), 'x', nFirst);
+                std::memset(s.AllocBuffer(nNext), 'y', nNext);
+                if (Text(s) != std::string(nNext, 'y')) {
+                    ADD_FAILURE() << nOld << " " << nFirst << " " << nNext;
+                    break;
+                }
+            }
+    gbSixteenByteSteps = false;
 }
 
 // ---- Numbers ----------------------------------------------------------------------------------
