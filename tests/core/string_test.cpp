@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // The library's blocks are asked for in the sizes a 64-bit glibc allocator hands out; other
@@ -41,12 +42,17 @@ F* LibraryFunction(const char* pName) {
 }
 }  // namespace
 
+// The library's symbols: size_t is unsigned long ("m") or unsigned int ("j").
+constexpr bool kSizeIsLong = std::is_same<std::size_t, unsigned long>::value;
+
 void* kvt_allocateMemory(std::size_t nSize) {
-    static auto* pNext = LibraryFunction<void*(std::size_t)>("_Z18kvt_allocateMemorym");
+    static auto* pNext = LibraryFunction<void*(std::size_t)>(
+        kSizeIsLong ? "_Z18kvt_allocateMemorym" : "_Z18kvt_allocateMemoryj");
     return pNext(AllocatorSize(nSize));
 }
 void* kvt_reallocateMemory(void* p, std::size_t nSize) {
-    static auto* pNext = LibraryFunction<void*(void*, std::size_t)>("_Z20kvt_reallocateMemoryPvm");
+    static auto* pNext = LibraryFunction<void*(void*, std::size_t)>(
+        kSizeIsLong ? "_Z20kvt_reallocateMemoryPvm" : "_Z20kvt_reallocateMemoryPvj");
     return pNext(p, AllocatorSize(nSize));
 }
 
