@@ -933,10 +933,11 @@ TEST(StringBuffer, AllocReusesASoleBlockThatHasTheRoom) {
     }
 
     // Past its least room a short text's block is taken when the allocator says it is larger:
-    // the freed block of a longer text may have come to serve a short one.
+    // the freed block of a longer text may have come to serve a short one.  It must hold the
+    // room that 18 characters promise to the next text (a block of 40 bytes), not just 18.
     String t("ab");
     const StringData* pShort = t.GetData();
-    const bool bRoom = Room(t) >= 18;
+    const bool bRoom = Room(t) >= 33;
     std::memset(t.AllocBuffer(18), 't', 18);
     EXPECT_EQ(t.GetData() == pShort, bRoom);
     EXPECT_EQ(Text(t), std::string(18, 't'));
