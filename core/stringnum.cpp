@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -22,7 +22,7 @@ inline ULONG Magnitude(LONG n) {
 
 // The eight decimal digits of the two halves nFirst and nLast (each below 10^4) as values, one
 // in each byte, the first in the low byte.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)  // the 64-bit move out of a vector
 // The halves of four digits, times four, fill the lanes of a vector four times each; lane k of
 // each half is then divided by 10^(3 - k) (one exact multiply-high by a scaled reciprocal and one
 // as a right shift, for every value below 40000), giving its first k + 1 digits, and each lane
