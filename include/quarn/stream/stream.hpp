@@ -240,8 +240,17 @@ public:
     // length written is that of the converted text.
     RkStream& operator<<(const String& rStr) {
         if (eMemoryCharSet != eStreamCharSet) return WriteConverted(rStr);
-        // Nothing to convert: the caller's text goes out as it is, without a copy.
+        // Nothing to convert: the caller's text goes out as it is, without a copy, in one step
+        // when the length and the bytes both fit (what the two writes below would do).
         const USHORT nLen = rStr.Len();
+        char* const pAt = pBufPos;
+        if (__builtin_expect(pWriteEnd - pAt >= std::ptrdiff_t(2 + nLen) &&
+                                 !(eState & STATE_SWAP), 1)) {
+            std::memcpy(pAt, &nLen, 2);
+            if (nLen) CopyBytes(pAt + 2, rStr.GetBuffer(), nLen);
+            pBufPos = pAt + 2 + nLen;
+            return *this;
+        }
         *this << nLen;
         if (nLen) Write(rStr.GetBuffer(), nLen);
         return *this;
@@ -319,6 +328,21 @@ public:
     // STRING_MAXLEN gives the first STRING_MAXLEN bytes and the rest are skipped, so the next
     // value is read from its own place.
     RkStream& operator>>(String& rStr) {
+        // In one step when the length and the bytes are both at hand (what the reads below
+        // would do).
+        const char* const pAt = pBufPos;
+        if (__builtin_expect(pReadEnd - pAt >= 2 && !(eState & STATE_SWAP) &&
+                                 eMemoryCharSet == eStreamCharSet, 1)) {
+            USHORT nAt;
+            std::memcpy(&nAt, pAt, 2);
+            if (nAt && nAt <= STRING_MAXLEN && pReadEnd - pAt >= std::ptrdiff_t(2 + nAt)) {
+                pBufPos = const_cast<char*>(pAt) + 2 + nAt;
+                eState &= BYTE(~STATE_EOF);
+                if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
+                CopyBytes(rStr.AllocBuffer(nAt), pAt + 2, nAt);
+                return *this;
+            }
+        }
         USHORT nLen = 0;
         *this >> nLen;
         if (nLen == 0 || nLen > STRING_MAXLEN || eMemoryCharSet != eStreamCharSet)
