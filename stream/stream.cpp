@@ -35,6 +35,8 @@ RkStream::RkStream()
       pReadEnd(nullptr),
       pByteEnd(nullptr),
       pWriteEnd(nullptr),
+      pWordReadEnd(nullptr),
+      pWordWriteEnd(nullptr),
       pBufPos(nullptr),
       nBufSize(0),
       nBufActualLen(0),
@@ -76,6 +78,7 @@ void RkStream::SetNumberFormatInt(USHORT format) {
         eState |= STATE_SWAP;
     else
         eState &= BYTE(~STATE_SWAP);
+    SyncWordEnds();
 }
 
 void RkStream::ResetError() {
@@ -109,6 +112,7 @@ BOOL RkStream::EnterDirect(BOOL bWrite, ULONG pos, ULONG n) {
                   (bWrite ? STATE_LAST_WRITE : STATE_LAST_READ));
     pReadEnd = pByteEnd = bWrite ? pBlock : pBlock + end;
     pWriteEnd = bWrite ? pBlock + size : pBlock;
+    SyncWordEnds();
     return TRUE;
 }
 
@@ -173,6 +177,7 @@ inline void RkStream::WriteBack() {
         SettleBufLen();
         // A clean buffer takes writes through Write, which marks it dirty again.
         pWriteEnd = pBuf;
+        SyncWordEnds();
         SeekPos(nBufFilePos);
         const ULONG done = PutDataChecked(pBuf, nBufActualLen);
         if (done < nBufActualLen) {
@@ -182,6 +187,7 @@ inline void RkStream::WriteBack() {
             if ((eState & STATE_LAST_MASK) == STATE_LAST_READ) {
                 const USHORT pos = BufPos();
                 pReadEnd = pByteEnd = pos < nBufActualLen ? pBuf + nBufActualLen : pBufPos;
+                SyncWordEnds();
             }
         }
         eState &= BYTE(~STATE_DIRTY);
@@ -210,6 +216,7 @@ inline void RkStream::SetFastEnds(ULONG nFree) {
     pReadEnd = pRead;
     pByteEnd = pByte;
     pWriteEnd = pWrite;
+    SyncWordEnds();
 }
 
 ULONG RkStream::ReadSlow(void* pv, ULONG n) {
@@ -325,6 +332,7 @@ ULONG RkStream::Seek(ULONG pos) {
                 pBufPos = pBuf + pos;
                 eState &= BYTE(~STATE_EOF);
                 if (!bWrote) pReadEnd = pByteEnd = pBuf + end;
+                SyncWordEnds();
                 return pos;
             }
         }

@@ -390,9 +390,15 @@ void RunSameOperations(StreamPair s, ULONG nFixedSize, unsigned nSeed, int nStep
                 }
                 break;
             }
-            case 10: {  // the buffer's size
-                const USHORT nSize = USHORT(Next(3) * 64);
-                for (RkMemoryStream* m : aBoth) m->SetBufferSize(nSize);
+            case 10: {  // the buffer's size, or the byte order from here on
+                if (Next(2)) {
+                    const USHORT nSize = USHORT(Next(3) * 64);
+                    for (RkMemoryStream* m : aBoth) m->SetBufferSize(nSize);
+                } else {
+                    const USHORT nFormat =
+                        Next(2) ? NUMBERFORMAT_INT_LITTLEENDIAN : NUMBERFORMAT_INT_BIGENDIAN;
+                    for (RkMemoryStream* m : aBoth) m->SetNumberFormatInt(nFormat);
+                }
                 break;
             }
             default: {  // the data so far
@@ -514,6 +520,34 @@ TEST(MemoryStreamDirect, EveryShortLengthArrivesWhole) {
             m.Read(&aBack[2 * n + 1], 1);
             ASSERT_EQ(aBack, aWant) << n;
         }
+    }
+}
+
+// The byte order switched between values applies from the next value on, whichever path it
+// takes.
+TEST(MemoryStreamDirect, ByteOrderSwitchedBetweenValues) {
+    const std::string aWant("\x04\x03\x02\x01\x01\x02\x03\x04\x04\x03\x02\x01\x0B\x0A", 14);
+    for (ULONG nGrowth : {ULONG(16), ULONG(0x1000)}) {
+        RkMemoryStream m(0, nGrowth);
+        for (int i = 0; i < 40; ++i) m << char(i);  // the fast paths are on by now
+        m << ULONG(0x01020304);
+        m.SetNumberFormatInt(NUMBERFORMAT_INT_BIGENDIAN);
+        m << ULONG(0x01020304);
+        m.SetNumberFormatInt(NUMBERFORMAT_INT_LITTLEENDIAN);
+        m << ULONG(0x01020304) << USHORT(0x0A0B);
+        ASSERT_EQ(Contents(m).substr(40), aWant) << nGrowth;
+        m.Seek(40);
+        ULONG a = 0, b = 0, c = 0;
+        USHORT d = 0;
+        m >> a;
+        m.SetNumberFormatInt(NUMBERFORMAT_INT_BIGENDIAN);
+        m >> b;
+        m.SetNumberFormatInt(NUMBERFORMAT_INT_LITTLEENDIAN);
+        m >> c >> d;
+        EXPECT_EQ(a, 0x01020304u);
+        EXPECT_EQ(b, 0x01020304u);
+        EXPECT_EQ(c, 0x01020304u);
+        EXPECT_EQ(d, 0x0A0B);
     }
 }
 

@@ -102,6 +102,7 @@ public:
             eState = BYTE((eState & ~(STATE_EOF | STATE_LAST_MASK)) | STATE_LAST_READ);
             pReadEnd = pByteEnd = pBuf + nBufActualLen;
             pWriteEnd = pBuf;
+            SyncWordEnds();
             if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
             return n;
         }
@@ -127,6 +128,7 @@ public:
             eState = BYTE((eState & ~STATE_LAST_MASK) | STATE_LAST_WRITE | STATE_DIRTY);
             pWriteEnd = pBuf + nBufSize;
             pReadEnd = pByteEnd = pBuf;
+            SyncWordEnds();
             return n;
         }
         return WriteSlow(p, n);
@@ -244,8 +246,7 @@ public:
         // when the length and the bytes both fit (what the two writes below would do).
         const USHORT nLen = rStr.Len();
         char* const pAt = pBufPos;
-        if (__builtin_expect(pWriteEnd - pAt >= std::ptrdiff_t(2 + nLen) &&
-                                 !(eState & STATE_SWAP), 1)) {
+        if (__builtin_expect(pWordWriteEnd - pAt >= std::ptrdiff_t(2 + nLen), 1)) {
             std::memcpy(pAt, &nLen, 2);
             if (nLen) CopyBytes(pAt + 2, rStr.GetBuffer(), nLen);
             pBufPos = pAt + 2 + nLen;
@@ -331,11 +332,10 @@ public:
         // In one step when the length and the bytes are both at hand (what the reads below
         // would do).
         const char* const pAt = pBufPos;
-        if (__builtin_expect(pReadEnd - pAt >= 2 && !(eState & STATE_SWAP) &&
-                                 eMemoryCharSet == eStreamCharSet, 1)) {
+        if (__builtin_expect(pWordReadEnd - pAt >= 2 && eMemoryCharSet == eStreamCharSet, 1)) {
             USHORT nAt;
             std::memcpy(&nAt, pAt, 2);
-            if (nAt && nAt <= STRING_MAXLEN && pReadEnd - pAt >= std::ptrdiff_t(2 + nAt)) {
+            if (nAt && nAt <= STRING_MAXLEN && pWordReadEnd - pAt >= std::ptrdiff_t(2 + nAt)) {
                 pBufPos = const_cast<char*>(pAt) + 2 + nAt;
                 eState &= BYTE(~STATE_EOF);
                 if (nError == ERRCODE_IO_PENDING) nError = ERRCODE_NONE;
@@ -500,7 +500,7 @@ public:
             nError = code;
             // Bytes written straight into a block stop here, as the data operations would now
             // refuse them (see GetDirectData).
-            if (eState & STATE_DIRECT) pWriteEnd = pBuf;
+            if (eState & STATE_DIRECT) pWriteEnd = pWordWriteEnd = pBuf;
         }
     }
     // Clears end of file and the error word.
@@ -590,16 +590,21 @@ private:
     };
 
     // A 2-, 4- or 8-byte word (USHORT, ULONG, UINT64) in the number format's order.  The fast
-    // paths move the machine's own order (see ReadValue on their order of steps); reversed
+    // paths move the machine's own order (see ReadValue on their order of steps) up to the
+    // word ends, which are those of the byte paths unless the order is reversed; reversed
     // order and the end of the buffer go out of line, which keeps the value in a register.
+    void SyncWordEnds() {
+        const bool bReversed = (eState & STATE_SWAP) != 0;
+        pWordReadEnd = bReversed ? pBuf : pReadEnd;
+        pWordWriteEnd = bReversed ? pBuf : pWriteEnd;
+    }
     static USHORT Swap(USHORT v) { return __builtin_bswap16(v); }
     static ULONG Swap(ULONG v) { return __builtin_bswap32(v); }
     static UINT64 Swap(UINT64 v) { return __builtin_bswap64(v); }
     template <class T>
     void WriteWord(T v) {
         char* const pAt = pBufPos;
-        if (__builtin_expect(pWriteEnd - pAt >= std::ptrdiff_t(sizeof v) &&
-                                 !(eState & STATE_SWAP), 1)) {
+        if (__builtin_expect(pWordWriteEnd - pAt >= std::ptrdiff_t(sizeof v), 1)) {
             std::memcpy(pAt, &v, sizeof v);
             pBufPos = pAt + sizeof v;
         } else {
@@ -614,8 +619,7 @@ private:
     template <class T>
     void ReadWord(T& r) {
         char* const pAt = pBufPos;
-        if (__builtin_expect(pReadEnd - pAt >= std::ptrdiff_t(sizeof r) &&
-                                 !(eState & STATE_SWAP), 1)) {
+        if (__builtin_expect(pWordReadEnd - pAt >= std::ptrdiff_t(sizeof r), 1)) {
             std::memcpy(&r, pAt, sizeof r);
             pBufPos = pAt + sizeof r;
         } else {
@@ -727,6 +731,10 @@ private:
     char* pReadEnd;
     char* pByteEnd;
     char* pWriteEnd;
+    // pReadEnd and pWriteEnd for the word paths, off (pBuf) while the byte order is reversed;
+    // SyncWordEnds sets them after every change of the ends or of the order.
+    char* pWordReadEnd;
+    char* pWordWriteEnd;
     // The current place in the buffer; its offset is the buffer offset.  (Kept apart from pBuf:
     // a wide load of both right after the place moved would wait for the store.)
     char* pBufPos;
